@@ -20,9 +20,7 @@ struct Error {
     static Error from(std::string message, int code = 0) { return Error{std::move(message), code}; }
 };
 
-template <typename E> struct Unexpected {
-    E error;
-};
+template <typename E> struct Unexpected { E error; };
 
 template <typename E> Unexpected<std::decay_t<E>> fail(E&& error) {
     return Unexpected<std::decay_t<E>>{std::forward<E>(error)};
@@ -33,16 +31,16 @@ inline Unexpected<Error> fail(std::string message, int code = 0) {
 }
 
 template <typename T, typename E = Error> class [[nodiscard]] Result {
-public:
+  public:
     using value_type = T;
     using error_type = E;
 
     template <typename U = T>
-        requires std::is_constructible_v<T, U&&>
-    Result(U&& value) : m_state(std::in_place_index<0>, std::forward<U>(value)) {}
+    requires std::is_constructible_v<T, U&&> Result(U&& value)
+        : m_state(std::in_place_index<0>, std::forward<U>(value)) {}
     template <typename G>
-        requires std::is_constructible_v<E, G&&>
-    Result(Unexpected<G> error) : m_state(std::in_place_index<1>, std::move(error.error)) {}
+    requires std::is_constructible_v<E, G&&> Result(Unexpected<G> error)
+        : m_state(std::in_place_index<1>, std::move(error.error)) {}
 
     bool has_value() const { return m_state.index() == 0; }
     explicit operator bool() const { return has_value(); }
@@ -81,19 +79,19 @@ public:
         return has_value() ? value() : static_cast<T>(std::forward<U>(fallback));
     }
 
-private:
+  private:
     std::variant<T, E> m_state;
 };
 
 template <typename E> class [[nodiscard]] Result<void, E> {
-public:
+  public:
     using value_type = void;
     using error_type = E;
 
     Result() = default;
     template <typename G>
-        requires std::is_constructible_v<E, G&&>
-    Result(Unexpected<G> error) : m_error(std::move(error.error)), m_failed(true) {}
+    requires std::is_constructible_v<E, G&&> Result(Unexpected<G> error)
+        : m_error(std::move(error.error)), m_failed(true) {}
 
     bool has_value() const { return !m_failed; }
     explicit operator bool() const { return has_value(); }
@@ -112,7 +110,7 @@ public:
         return std::move(m_error);
     }
 
-private:
+  private:
     E m_error{};
     bool m_failed = false;
 };
@@ -121,11 +119,11 @@ private:
 
 // Early return of the error of a fallible expression; evaluates to its value otherwise. Uses the GNU
 // statement-expression extension, which both GCC and Clang accept.
-#define NEUGEUT_TRY(expression)                                                                          \
-    __extension__({                                                                                      \
-        auto&& _neugeut_result = (expression);                                                           \
-        if (!_neugeut_result.has_value())                                                                \
-            return ::neugeut::Unexpected<std::decay_t<decltype(_neugeut_result.error())>>{               \
-                std::move(_neugeut_result).error()};                                                     \
-        std::move(_neugeut_result).value();                                                              \
+#define NEUGEUT_TRY(expression)                                                                              \
+    __extension__({                                                                                          \
+        auto&& _neugeut_result = (expression);                                                               \
+        if (!_neugeut_result.has_value())                                                                    \
+            return ::neugeut::Unexpected<std::decay_t<decltype(_neugeut_result.error())>>{                   \
+                std::move(_neugeut_result).error()};                                                         \
+        std::move(_neugeut_result).value();                                                                  \
     })
