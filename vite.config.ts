@@ -6,7 +6,8 @@ import { defineConfig } from 'vitest/config';
 // without them the screens talk to the local service.
 export default defineConfig({
   root: 'ui',
-  base: './',
+  // Absolute asset paths: the consent page is opened at /oauth/consent, where relative paths would break.
+  base: '/',
   plugins: [react()],
   build: {
     outDir: 'dist',
