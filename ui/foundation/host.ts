@@ -1,0 +1,90 @@
+// The only code that touches the host's bridge. The host places `window.__neugeut` in the main and mini
+// windows before any page script runs; its absence means the screens run in a plain browser.
+
+export type Unlisten = () => void;
+
+export interface HostBridge {
+  readonly label?: unknown;
+  invoke(command: string, args?: object): Promise<unknown>;
+  listen(event: string, handler: (payload: unknown) => void): Unlisten;
+}
+
+declare global {
+  interface Window {
+    __neugeut?: HostBridge;
+  }
+}
+
+function bridge(): HostBridge | null {
+  if (typeof window === 'undefined') return null;
+  const candidate = window.__neugeut;
+  if (typeof candidate !== 'object' || candidate === null) return null;
+  return typeof candidate.invoke === 'function' && typeof candidate.listen === 'function' ? candidate : null;
+}
+
+// True when the screens run inside the desktop host.
+export function isInHost(): boolean {
+  return bridge() !== null;
+}
+
+// The current window's label ("main" or "mini"), or null outside the host or when it cannot be read.
+export function windowLabel(): string | null {
+  const label = bridge()?.label;
+  return typeof label === 'string' ? label : null;
+}
+
+// Calls a host command. Rejects with the host's message text; outside the host there is nobody to ask.
+export function invoke(command: string, args: object = {}): Promise<unknown> {
+  const host = bridge();
+  if (host === null) return Promise.reject(new Error('데스크톱 앱 안에서만 쓸 수 있어요'));
+  return host.invoke(command, args);
+}
+
+// Follows a host event until the returned function is called. Outside the host nothing ever arrives.
+export function listen(event: string, handler: (payload: unknown) => void): Unlisten {
+  const host = bridge();
+  if (host === null) return () => {};
+  return host.listen(event, handler);
+}
+
+// Opens an outside link: in the host through the system's default browser, in a plain browser in a
+// new tab that cannot reach back into this page. Other schemes (mail, script, file…) are ignored, and
+// a failure to open is not reported.
+export function openLink(url: string): void {
+  if (!url.startsWith('http://') && !url.startsWith('https://')) return;
+  const host = bridge();
+  if (host !== null) {
+    host.invoke('opener.open', { url }).catch(() => {});
+    return;
+  }
+  try {
+    window.open(url, '_blank', 'noopener');
+  } catch {
+    // A blocked pop-up is not the user's problem to read about.
+  }
+}
+
+export interface AppInfo {
+  name: string;
+  version: string;
+  shellVersion: string;
+  os: string;
+}
+
+function isAppInfo(value: unknown): value is AppInfo {
+  if (typeof value !== 'object' || value === null) return false;
+  const record = value as Record<string, unknown>;
+  return ['name', 'version', 'shellVersion', 'os'].every((key) => typeof record[key] === 'string');
+}
+
+// The host's application info, or null outside the host, on a failed call or on an answer of the
+// wrong shape.
+export async function appInfo(): Promise<AppInfo | null> {
+  if (!isInHost()) return null;
+  try {
+    const answer = await invoke('app_info');
+    return isAppInfo(answer) ? answer : null;
+  } catch {
+    return null;
+  }
+}
