@@ -1,8 +1,5 @@
-import { StrictMode } from 'react';
-import { createRoot } from 'react-dom/client';
+import { CenterPage } from './frames';
+import { Mascot } from './Mascot';
+import { startScreens } from './start';
 
-createRoot(document.getElementById('root')!).render(
-  <StrictMode>
-    <p>느긋살이</p>
-  </StrictMode>,
-);
+startScreens(<CenterPage art={<Mascot name="master" size={220} />} title="느긋살이" />);

@@ -1,0 +1,84 @@
+// The mascot 느긋이: which pictures exist, where each face sits, and the geometry of the round avatar.
+
+export type MascotMode = 'casual' | 'serious';
+
+/** A look as the screens carry it: a mode and an expression, possibly not one the pictures have. */
+export interface MascotLook {
+  mode: MascotMode;
+  expression: string;
+}
+
+export const MASCOT_EXPRESSIONS = {
+  casual: ['default', 'suspicious', 'refuse', 'doomed', 'praise', 'nagging', 'sleeping'],
+  serious: ['default', 'praise', 'worried'],
+} as const satisfies Record<MascotMode, readonly string[]>;
+
+export const MODE_LABELS: Record<MascotMode, string> = { casual: '백수 모드', serious: '진지 모드' };
+
+/** The centre of the face in each picture, as fractions of its width and height from the top left. */
+export const FACE_CENTRES = {
+  casual_default: { x: 0.475, y: 0.165 },
+  casual_suspicious: { x: 0.47, y: 0.16 },
+  casual_refuse: { x: 0.48, y: 0.155 },
+  casual_doomed: { x: 0.5, y: 0.175 },
+  casual_praise: { x: 0.48, y: 0.17 },
+  casual_nagging: { x: 0.47, y: 0.165 },
+  casual_sleeping: { x: 0.39, y: 0.2 },
+  serious_default: { x: 0.475, y: 0.165 },
+  serious_praise: { x: 0.48, y: 0.17 },
+  serious_worried: { x: 0.47, y: 0.165 },
+  master: { x: 0.48, y: 0.16 },
+} as const satisfies Record<string, { x: number; y: number }>;
+
+export type PictureName = keyof typeof FACE_CENTRES;
+
+export const PICTURE_NAMES = Object.keys(FACE_CENTRES) as PictureName[];
+
+export const MISSING_PICTURE = '느긋이 이미지가 없어요: ';
+
+// The pictures are bundled assets; a name that has no file here simply has no entry.
+const files = import.meta.glob<string>('../../assets/mascot/*.webp', {
+  eager: true,
+  query: '?url',
+  import: 'default',
+});
+const pictureUrls = new Map<string, string>(
+  Object.entries(files).map(([path, url]) => [path.slice(path.lastIndexOf('/') + 1, -'.webp'.length), url]),
+);
+
+/** The picture a look stands for: mode and expression joined by "_". */
+export function pictureNameOf(look: MascotLook): string {
+  return `${look.mode}_${look.expression}`;
+}
+
+function isPictureName(name: string): name is PictureName {
+  return Object.hasOwn(FACE_CENTRES, name);
+}
+
+export interface Picture {
+  name: PictureName;
+  url: string;
+  centre: { x: number; y: number };
+}
+
+/** The named picture, or an error naming the file that does not exist. */
+export function pictureFor(name: string): Picture {
+  const url = pictureUrls.get(name);
+  if (url === undefined || !isPictureName(name)) throw new Error(`${MISSING_PICTURE}${name}.webp`);
+  return { name, url, centre: FACE_CENTRES[name] };
+}
+
+export interface AvatarBox {
+  left: number;
+  top: number;
+  side: number;
+}
+
+/**
+ * Where the picture goes inside a round avatar of the given diameter: scaled to three times the
+ * diameter and shifted so that the face centre falls on the circle's centre.
+ */
+export function avatarBox(centre: { x: number; y: number }, size: number): AvatarBox {
+  const side = 3 * size;
+  return { left: size / 2 - centre.x * side, top: size / 2 - centre.y * side, side };
+}
