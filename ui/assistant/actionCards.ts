@@ -65,5 +65,3 @@ export function revertResultText(status: unknown): string | null {
       return '이건 되돌릴 수 없어. 화면에서 고쳐줘';
   }
 }
-
-export const MEMORY_SOURCE_LABELS: Record<string, string> = { onboarding: '처음 설정', chat: '채팅', manual: '직접' };

@@ -1,0 +1,62 @@
+import { type FormEvent, type KeyboardEvent, useLayoutEffect, useRef } from 'react';
+import { Button } from '../foundation/Button';
+
+export const INPUT_LIMIT = 4000;
+const MIN_HEIGHT = 48;
+const MAX_HEIGHT = 160;
+
+export interface ChatInputProps {
+  value: string;
+  onChange: (value: string) => void;
+  onSubmit: () => void;
+  sending: boolean;
+  placeholder: string;
+}
+
+export function ChatInput({ value, onChange, onSubmit, sending, placeholder }: ChatInputProps) {
+  const box = useRef<HTMLTextAreaElement>(null);
+  const composing = useRef(false);
+
+  // The box grows with its content, between one line and a few.
+  useLayoutEffect(() => {
+    const element = box.current;
+    if (!element) return;
+    element.style.height = 'auto';
+    element.style.height = `${Math.min(MAX_HEIGHT, Math.max(MIN_HEIGHT, element.scrollHeight))}px`;
+  }, [value]);
+
+  function handleKeyDown(event: KeyboardEvent<HTMLTextAreaElement>) {
+    if (event.key !== 'Enter' || event.shiftKey) return;
+    // Enter that completes a Hangul syllable belongs to the input method, not to sending. WebKit ends
+    // the composition before this key event arrives, so its 229 key code is checked as well.
+    if (event.nativeEvent.isComposing || composing.current || event.keyCode === 229) return;
+    event.preventDefault();
+    onSubmit();
+  }
+
+  function handleSubmit(event: FormEvent) {
+    event.preventDefault();
+    onSubmit();
+  }
+
+  return (
+    <form className="chat__input-row" onSubmit={handleSubmit}>
+      <textarea
+        ref={box}
+        className="chat__input"
+        rows={1}
+        value={value}
+        maxLength={INPUT_LIMIT}
+        placeholder={placeholder}
+        aria-label={placeholder}
+        onChange={(event) => onChange(event.target.value)}
+        onKeyDown={handleKeyDown}
+        onCompositionStart={() => (composing.current = true)}
+        onCompositionEnd={() => (composing.current = false)}
+      />
+      <Button type="submit" busy={sending} disabled={value.trim() === ''}>
+        보내기
+      </Button>
+    </form>
+  );
+}

@@ -1,0 +1,141 @@
+import { type MouseEvent, type ReactNode, memo, useEffect, useMemo, useRef } from 'react';
+import { Chip } from '../foundation/Chip';
+import { Mascot } from '../foundation/Mascot';
+import { openLink } from '../foundation/host';
+import { ActionCard } from './ActionCard';
+import { MemoryNote } from './MemoryNote';
+import type { Decision } from './chatData';
+import { splitLinks } from './links';
+import { DEFAULT_LOOK, type Look } from './looks';
+import type { AssistantTurn, Turn } from './turns';
+import type { CardResult } from './useConversation';
+
+export const SUGGESTIONS = ['뭐해', '오늘 운동 뭐 하지?', '야식 먹어도 돼?', '요즘 너무 피곤해'] as const;
+
+export interface TurnHandlers {
+  onDecide: (actionId: string, decision: Decision) => CardResult;
+  onRevert: (actionId: string) => CardResult;
+  onForget: (memoryId: string) => CardResult;
+}
+
+export interface MessageAreaProps extends TurnHandlers {
+  turns: Turn[];
+  loading: boolean;
+  /** The greeting's name part, already in its vocative form; null when the user has no nickname. */
+  vocative: string | null;
+  onSuggest: (text: string) => void;
+}
+
+export function MessageArea({ turns, loading, vocative, onSuggest, ...handlers }: MessageAreaProps) {
+  const end = useRef<HTMLDivElement>(null);
+  // Cards are drawn against the clock of the last change to the conversation, never a ticking one.
+  const now = useMemo(() => Date.now(), [turns]);
+
+  useEffect(() => {
+    end.current?.scrollIntoView({ behavior: 'smooth', block: 'end' });
+  }, [turns]);
+
+  return (
+    <div className="chat__messages">
+      {!loading && turns.length === 0 ? (
+        <>
+          <div className="chat__row">
+            <BotBubbleRow look={DEFAULT_LOOK}>
+              {vocative ? `${vocative} 왔어? 뭐든 던져봐` : '왔어? 뭐든 던져봐'}
+            </BotBubbleRow>
+          </div>
+          <div className="chat__row chat__chips">
+            {SUGGESTIONS.map((text) => (
+              <Chip key={text} onClick={() => onSuggest(text)}>
+                {text}
+              </Chip>
+            ))}
+          </div>
+        </>
+      ) : (
+        turns.map((turn) =>
+          turn.role === 'user' ? (
+            <UserRow key={turn.key} text={turn.text} />
+          ) : (
+            <AssistantRow key={turn.key} turn={turn} now={turn.actions ? now : 0} {...handlers} />
+          ),
+        )
+      )}
+      <div ref={end} className="chat__end" />
+    </div>
+  );
+}
+
+const UserRow = memo(function UserRow({ text }: { text: string }) {
+  return (
+    <div className="chat__row chat__row--user">
+      <div className="bubble bubble--user">{text}</div>
+    </div>
+  );
+});
+
+interface AssistantRowProps extends TurnHandlers {
+  turn: AssistantTurn;
+  now: number;
+}
+
+// Memoised by turn: while a reply streams only its own row is drawn again.
+const AssistantRow = memo(function AssistantRow({ turn, now, onDecide, onRevert, onForget }: AssistantRowProps) {
+  return (
+    <div className="chat__row chat__turn">
+      <BotBubbleRow look={turn.look}>
+        {turn.text === '' && turn.status === 'typing' ? <TypingDots /> : <LinkedText text={turn.text} />}
+      </BotBubbleRow>
+      {turn.actions?.map((action) => (
+        <ActionCard key={action.id} action={action} now={now} onDecide={onDecide} onRevert={onRevert} />
+      ))}
+      {turn.memories?.map((memory) => (
+        <MemoryNote key={memory.id} memory={memory} onForget={onForget} />
+      ))}
+    </div>
+  );
+});
+
+function BotBubbleRow({ look, children }: { look: Look; children: ReactNode }) {
+  return (
+    <div className="chat__bubble-row">
+      <Mascot look={look} variant="avatar" size={36} />
+      <div className={look.mode === 'serious' ? 'bubble bubble--bot bubble--serious' : 'bubble bubble--bot'}>
+        {children}
+      </div>
+    </div>
+  );
+}
+
+function TypingDots() {
+  return (
+    <span className="typing" role="img" aria-label="느긋이가 입력 중">
+      <span className="typing__dot" />
+      <span className="typing__dot" />
+      <span className="typing__dot" />
+    </span>
+  );
+}
+
+function handleLinkClick(event: MouseEvent<HTMLAnchorElement>) {
+  // The web view never navigates away from the screens; the system browser opens the address.
+  event.preventDefault();
+  openLink(event.currentTarget.getAttribute('href') ?? '');
+}
+
+export function LinkedText({ text }: { text: string }) {
+  const pieces = useMemo(() => splitLinks(text), [text]);
+  return (
+    <>
+      {pieces.map((piece, index) =>
+        piece.kind === 'text' ? (
+          piece.text
+        ) : (
+          <a key={index} className="chat__link" href={piece.href} onClick={handleLinkClick}>
+            {piece.text}
+          </a>
+        ),
+      )}
+    </>
+  );
+}
