@@ -1,5 +1,4 @@
-import { CenterPage } from './frames';
-import { Mascot } from './Mascot';
+import { Shell } from './Shell';
 import { startScreens } from './start';
 
-startScreens(<CenterPage art={<Mascot name="master" size={220} />} title="느긋살이" />);
+startScreens(<Shell />);
