@@ -1,4 +1,4 @@
-import { expect, test } from '@playwright/test';
+import { expect, test, type Page } from '@playwright/test';
 import { serveGallery, type RunningServer } from './support/servers';
 
 let server: RunningServer;
@@ -12,7 +12,7 @@ test.afterAll(async () => {
 });
 
 // The fonts Chromium actually drew a node's text with, as its DevTools protocol reports them.
-async function renderedFonts(page: import('@playwright/test').Page, selector: string) {
+async function renderedFonts(page: Page, selector: string) {
   const cdp = await page.context().newCDPSession(page);
   await cdp.send('DOM.enable');
   await cdp.send('CSS.enable');
