@@ -1,0 +1,115 @@
+#include "core/assets.hpp"
+
+#include <array>
+
+namespace neugeut::host {
+
+namespace {
+
+constexpr std::string_view INDEX = "index.html";
+
+std::string_view content_type_of(std::string_view path) {
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 14> TYPES = {{
+        {".html", "text/html"},
+        {".js", "text/javascript"},
+        {".mjs", "text/javascript"},
+        {".css", "text/css"},
+        {".json", "application/json"},
+        {".svg", "image/svg+xml"},
+        {".png", "image/png"},
+        {".webp", "image/webp"},
+        {".jpg", "image/jpeg"},
+        {".ico", "image/x-icon"},
+        {".woff2", "font/woff2"},
+        {".woff", "font/woff"},
+        {".txt", "text/plain"},
+        {".webmanifest", "application/manifest+json"},
+    }};
+    for (const auto& [extension, type] : TYPES) {
+        if (path.ends_with(extension))
+            return type;
+    }
+    return "application/octet-stream";
+}
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The decoded path relative to the root, or nothing when it is malformed or tries to step outside the root
+// (a dot segment, a backslash or a NUL, however encoded).
+std::optional<std::string> resource_path(std::string_view request_path) {
+    std::string decoded;
+    for (size_t i = 0; i < request_path.size(); ++i) {
+        char c = request_path[i];
+        if (c == '%') {
+            if (i + 2 >= request_path.size())
+                return std::nullopt;
+            int high = hex_value(request_path[i + 1]);
+            int low = hex_value(request_path[i + 2]);
+            if (high < 0 || low < 0)
+                return std::nullopt;
+            c = char(high * 16 + low);
+            i += 2;
+        }
+        if (c == '\0' || c == '\\')
+            return std::nullopt;
+        decoded += c;
+    }
+    while (decoded.starts_with('/'))
+        decoded.erase(0, 1);
+    size_t start = 0;
+    while (start <= decoded.size()) {
+        size_t end = decoded.find('/', start);
+        if (end == std::string::npos)
+            end = decoded.size();
+        auto segment = std::string_view(decoded).substr(start, end - start);
+        if (segment == "." || segment == ".." || (segment.empty() && end != decoded.size()))
+            return std::nullopt;
+        start = end + 1;
+    }
+    return decoded.empty() ? std::string(INDEX) : decoded;
+}
+
+// Addresses of the screens themselves (such as /oauth/consent) have no file name extension; they all
+// load the one page, whose router reads the address.
+bool is_page_address(std::string_view path) {
+    auto name = path.substr(path.rfind('/') + 1);
+    return name.find('.') == std::string_view::npos;
+}
+
+} // namespace
+
+AssetResponse serve_asset(const AssetSource& source, std::string_view request_path,
+                          std::string_view content_security_policy) {
+    AssetResponse response;
+    response.headers = {{"Content-Security-Policy", std::string(content_security_policy)},
+                        {"X-Content-Type-Options", "nosniff"}};
+    auto path = resource_path(request_path);
+    std::optional<std::span<const std::byte>> body;
+    if (path) {
+        body = source.find(*path);
+        if (!body && is_page_address(*path)) {
+            path = std::string(INDEX);
+            body = source.find(*path);
+        }
+    }
+    if (!body) {
+        static constexpr std::string_view NOT_FOUND = "Not found";
+        response.status = 404;
+        response.content_type = "text/plain";
+        response.body = std::as_bytes(std::span(NOT_FOUND.data(), NOT_FOUND.size()));
+        return response;
+    }
+    response.content_type = content_type_of(*path);
+    response.body = *body;
+    return response;
+}
+
+} // namespace neugeut::host

@@ -1,0 +1,59 @@
+#pragma once
+
+// The host's rules: start-up in its fixed order, the window set, the close handler, the bridge's commands
+// and the event emitter, written against the window shell's interfaces.
+
+#include "core/commands.hpp"
+#include "lol/event_emitter.hpp"
+#include "lol/lol_state.hpp"
+#include "platform/shell.hpp"
+
+#include <iosfwd>
+#include <memory>
+#include <thread>
+
+namespace neugeut::host {
+
+inline constexpr std::string_view START_FAILURE = "느긋살이 앱을 실행하지 못했어요";
+
+class Host final : public ShellHandler, public lol::EventEmitter {
+  public:
+    // `start_watcher` may be empty: the application then runs without a game watcher.
+    Host(Shell& shell, lol::WatcherStarter start_watcher);
+    ~Host() override;
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+
+    // Starts the application and runs it until it quits; answers the process's exit code. A failed start
+    // is one line on `error_output`.
+    int run(std::ostream& error_output);
+
+    // Shows a screen window, creating it the first time, restored and focused.
+    Result<Window*> show_window(WindowLabel label);
+
+    const lol::LolState& lol_state() const { return m_lol_state; }
+    Commands& commands() { return m_commands; }
+
+    Result<void> build() override;
+    Result<void> started() override;
+    void activated_again() override;
+    CloseAction close_requested(WindowLabel label) override;
+    std::string bridge_message(WindowLabel label, std::string_view page_address,
+                               std::string_view message) override;
+
+    // Sends the event to every screen window, from any thread; delivered on the main thread in the order
+    // emitted.
+    void emit(std::string_view event, std::string payload_json) override;
+
+  private:
+    Shell& m_shell;
+    lol::LolState m_lol_state;
+    Commands m_commands;
+    lol::WatcherStarter m_start_watcher;
+    // Tasks already posted to the main thread check it, so none runs after the host is gone.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // Declared last so it stops first, while the state and the emitter it uses still exist.
+    std::jthread m_watcher;
+};
+
+} // namespace neugeut::host

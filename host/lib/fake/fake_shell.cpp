@@ -1,0 +1,123 @@
+#include "fake/fake_shell.hpp"
+
+namespace neugeut::host::fake {
+
+Result<void> FakeWindow::record(std::string_view operation, std::string_view detail) {
+    std::string call = std::string(operation) + " " + std::string(label_name(m_spec.label));
+    if (!detail.empty())
+        call += " " + std::string(detail);
+    return m_shell.record(std::move(call));
+}
+
+Result<void> FakeWindow::navigate(const std::string& address) {
+    NEUGEUT_TRY(record("navigate", address));
+    m_spec.address = address;
+    return {};
+}
+
+Result<void> FakeWindow::show() {
+    NEUGEUT_TRY(record("show"));
+    m_visible = true;
+    return {};
+}
+
+Result<void> FakeWindow::hide() {
+    NEUGEUT_TRY(record("hide"));
+    m_visible = false;
+    return {};
+}
+
+Result<void> FakeWindow::unminimize() {
+    NEUGEUT_TRY(record("unminimize"));
+    m_minimized = false;
+    return {};
+}
+
+Result<void> FakeWindow::focus() {
+    return record("focus");
+}
+
+void FakeWindow::send_event(std::string_view name, std::string_view payload_json) {
+    m_shell.m_events[m_spec.label].push_back(std::string(name) + " " + std::string(payload_json));
+}
+
+Result<void> FakeShell::record(std::string call) {
+    for (const auto& prefix : m_failing) {
+        if (call.starts_with(prefix)) {
+            m_calls.push_back(call + " (failed)");
+            return neugeut::fail("fake failure: " + call);
+        }
+    }
+    m_calls.push_back(std::move(call));
+    return {};
+}
+
+std::vector<std::string> FakeShell::take_calls() {
+    return std::exchange(m_calls, {});
+}
+
+Result<int> FakeShell::run(ShellHandler& handler) {
+    NEUGEUT_TRY(handler.build());
+    NEUGEUT_TRY(handler.started());
+    return m_exit_code;
+}
+
+Result<Window*> FakeShell::create(const WindowSpec& spec) {
+    NEUGEUT_TRY(record("create " + std::string(label_name(spec.label)) + " " + spec.address));
+    auto& slot = m_windows[spec.label];
+    slot = std::make_unique<FakeWindow>(*this, spec);
+    return static_cast<Window*>(slot.get());
+}
+
+Window* FakeShell::find(WindowLabel label) {
+    return window(label);
+}
+
+FakeWindow* FakeShell::window(WindowLabel label) {
+    auto found = m_windows.find(label);
+    return found == m_windows.end() ? nullptr : found->second.get();
+}
+
+Result<void> FakeShell::open(const std::string& address) {
+    return record("open " + address);
+}
+
+void FakeShell::restart() {
+    (void)record("restart");
+}
+
+void FakeShell::quit(int exit_code) {
+    (void)record("quit " + std::to_string(exit_code));
+    m_exit_code = exit_code;
+}
+
+void FakeShell::post(std::function<void()> task) {
+    std::lock_guard lock(m_posted_mutex);
+    m_posted.push_back(std::move(task));
+}
+
+void FakeShell::run_posted() {
+    for (;;) {
+        std::function<void()> task;
+        {
+            std::lock_guard lock(m_posted_mutex);
+            if (m_posted.empty())
+                return;
+            task = std::move(m_posted.front());
+            m_posted.pop_front();
+        }
+        task();
+    }
+}
+
+void FakeShell::request_close(ShellHandler& handler, WindowLabel label) {
+    if (handler.close_requested(label) == CloseAction::Close)
+        m_windows.erase(label);
+}
+
+std::vector<std::string> FakeShell::events(WindowLabel label) const {
+    auto found = m_events.find(label);
+    return found == m_events.end() ? std::vector<std::string>{} : found->second;
+}
+
+} // namespace neugeut::host::fake

@@ -1,0 +1,88 @@
+#pragma once
+
+// A window shell without a display, for tests: it records every call as one line of text and fails any
+// call whose line starts with a text it was told to fail.
+
+#include "platform/shell.hpp"
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <vector>
+
+namespace neugeut::host::fake {
+
+class FakeShell;
+
+class FakeWindow final : public Window {
+  public:
+    FakeWindow(FakeShell& shell, WindowSpec spec) : m_shell(shell), m_spec(std::move(spec)) {}
+
+    WindowLabel label() const override { return m_spec.label; }
+    Result<void> navigate(const std::string& address) override;
+    Result<void> show() override;
+    Result<void> hide() override;
+    Result<void> unminimize() override;
+    Result<void> focus() override;
+    void send_event(std::string_view name, std::string_view payload_json) override;
+
+    const WindowSpec& spec() const { return m_spec; }
+    const std::string& address() const { return m_spec.address; }
+    bool visible() const { return m_visible; }
+    bool minimized() const { return m_minimized; }
+    void minimize() { m_minimized = true; }
+
+  private:
+    Result<void> record(std::string_view operation, std::string_view detail = {});
+
+    FakeShell& m_shell;
+    WindowSpec m_spec;
+    bool m_visible = true;
+    bool m_minimized = false;
+};
+
+class FakeShell final : public Shell, WindowSystem, Opener, ProcessControl, MainThread {
+  public:
+    WindowSystem& windows() override { return *this; }
+    Opener& opener() override { return *this; }
+    ProcessControl& process() override { return *this; }
+    MainThread& main_thread() override { return *this; }
+    std::string version() const override { return "9.8.7"; }
+    // Builds through `handler` and runs the start-up routine; the "loop" ends at once with the exit code
+    // set by quit (0 by default).
+    Result<int> run(ShellHandler& handler) override;
+
+    Result<Window*> create(const WindowSpec& spec) override;
+    Window* find(WindowLabel label) override;
+    Result<void> open(const std::string& address) override;
+    void restart() override;
+    void quit(int exit_code) override;
+    void post(std::function<void()> task) override;
+
+    // Test controls.
+    void fail(std::string call_prefix) { m_failing.insert(std::move(call_prefix)); }
+    Result<void> record(std::string call);
+    std::vector<std::string> take_calls();
+    FakeWindow* window(WindowLabel label);
+    // What the user's close button does: asks the handler, then destroys the window if it may close.
+    void request_close(ShellHandler& handler, WindowLabel label);
+    // Runs the posted tasks, as the main loop would.
+    void run_posted();
+    // The events each window received, as "name payload".
+    std::vector<std::string> events(WindowLabel label) const;
+
+  private:
+    friend class FakeWindow;
+
+    std::vector<std::string> m_calls;
+    std::set<std::string> m_failing;
+    std::map<WindowLabel, std::unique_ptr<FakeWindow>> m_windows;
+    std::map<WindowLabel, std::vector<std::string>> m_events;
+    mutable std::mutex m_posted_mutex;
+    std::deque<std::function<void()>> m_posted;
+    int m_exit_code = 0;
+};
+
+} // namespace neugeut::host::fake

@@ -1,0 +1,140 @@
+#include "core/host.hpp"
+#include "fake/fake_shell.hpp"
+
+#include <gtest/gtest.h>
+
+namespace neugeut::host {
+namespace {
+
+using Calls = std::vector<std::string>;
+
+struct Fixture {
+    fake::FakeShell shell;
+    Host host{shell, {}};
+
+    Fixture() {
+        EXPECT_TRUE(host.build());
+        shell.take_calls();
+    }
+    Result<nlohmann::ordered_json> call(std::string_view command,
+                                        nlohmann::json args = nlohmann::json::object()) {
+        return host.commands().call(command, args);
+    }
+};
+
+TEST(OpenVideo, RefusedAddressesTouchNoWindow) {
+    Fixture f;
+    ASSERT_TRUE(f.call("open_video", {{"url", "https://www.youtube.com/watch?v=1"}}));
+    f.shell.window(WindowLabel::Video)->minimize();
+    f.shell.take_calls();
+
+    const struct {
+        nlohmann::json args;
+        const char* error;
+    } cases[] = {
+        {{{"url", "http://www.youtube.com/watch?v=2"}}, "유튜브 주소만 열 수 있어요"},
+        {{{"url", "https://a.www.youtube.com/"}}, "유튜브 주소만 열 수 있어요"},
+        {{{"url", "abc"}}, nullptr},
+        {{{"url", 42}}, nullptr},
+        {nlohmann::json::object(), nullptr},
+    };
+    for (const auto& c : cases) {
+        auto answer = f.call("open_video", c.args);
+        ASSERT_FALSE(answer) << c.args;
+        if (c.error)
+            EXPECT_EQ(answer.error().message, c.error);
+        else
+            EXPECT_TRUE(answer.error().message.starts_with("주소가 이상해요: ")) << answer.error().message;
+    }
+    EXPECT_EQ(f.shell.take_calls(), Calls{});
+    EXPECT_EQ(f.shell.window(WindowLabel::Video)->address(), "https://www.youtube.com/watch?v=1");
+    EXPECT_TRUE(f.shell.window(WindowLabel::Video)->minimized());
+}
+
+TEST(OpenVideo, CreatesThenReusesNavigatesAndRestores) {
+    Fixture f;
+    auto first = f.call("open_video", {{"url", "https://www.youtube.com/results?search_query=a"}});
+    ASSERT_TRUE(first);
+    EXPECT_EQ(*first, nullptr);
+    EXPECT_EQ(f.shell.take_calls(), Calls{"create video https://www.youtube.com/results?search_query=a"});
+    const auto& spec = f.shell.window(WindowLabel::Video)->spec();
+    EXPECT_EQ(spec.title, "영상 · 유튜브");
+    EXPECT_EQ(spec.size.width, 760);
+    EXPECT_EQ(spec.size.height, 520);
+    EXPECT_EQ(spec.min_size.width, 420);
+    EXPECT_EQ(spec.min_size.height, 320);
+    EXPECT_EQ(spec.stacking, Stacking::AlwaysOnTop);
+    EXPECT_EQ(spec.placement, Placement::ChosenBySystem);
+    EXPECT_EQ(spec.page_kind, PageKind::External);
+
+    auto* video = f.shell.window(WindowLabel::Video);
+    video->minimize();
+    ASSERT_TRUE(f.call("open_video", {{"url", "https://m.youtube.com/watch?v=2"}}));
+    EXPECT_EQ(f.shell.take_calls(), (Calls{"navigate video https://m.youtube.com/watch?v=2", "show video",
+                                           "unminimize video", "focus video"}));
+    EXPECT_EQ(f.shell.window(WindowLabel::Video), video);
+    EXPECT_FALSE(video->minimized());
+
+    // Closing destroys it; the next call creates it again at its default size.
+    f.shell.request_close(f.host, WindowLabel::Video);
+    EXPECT_EQ(f.shell.window(WindowLabel::Video), nullptr);
+    ASSERT_TRUE(f.call("open_video", {{"url", "https://youtube.com/watch?v=3"}}));
+    EXPECT_EQ(f.shell.take_calls(), Calls{"create video https://youtube.com/watch?v=3"});
+}
+
+TEST(OpenVideo, WindowSystemFailures) {
+    Fixture f;
+    f.shell.fail("create video");
+    auto created = f.call("open_video", {{"url", "https://youtube.com/"}});
+    ASSERT_FALSE(created);
+    EXPECT_EQ(created.error().message, "fake failure: create video https://youtube.com/");
+
+    fake::FakeShell shell;
+    Host host(shell, {});
+    ASSERT_TRUE(host.commands().call("open_video", {{"url", "https://youtube.com/1"}}));
+    // Bringing the window forward is best effort; navigating is what the call is for.
+    shell.fail("show");
+    shell.fail("focus");
+    EXPECT_TRUE(host.commands().call("open_video", {{"url", "https://youtube.com/2"}}));
+    shell.fail("navigate");
+    auto navigated = host.commands().call("open_video", {{"url", "https://youtube.com/3"}});
+    ASSERT_FALSE(navigated);
+    EXPECT_EQ(navigated.error().message, "fake failure: navigate video https://youtube.com/3");
+}
+
+TEST(Commands, AppInfoAndLolStatusAnswers) {
+    Fixture f;
+    auto info = f.call("app_info");
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->dump(), R"({"name":"느긋살이","version":"0.1.1","shellVersion":"9.8.7","os":"linux"})");
+    auto status = f.call("lol_status");
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->dump(), R"({"kind":"idle"})");
+
+    auto unknown = f.call("updater.check");
+    ASSERT_FALSE(unknown);
+    EXPECT_EQ(unknown.error().message, "알 수 없는 명령이에요: updater.check");
+    EXPECT_EQ(f.shell.take_calls(), Calls{});
+}
+
+TEST(Commands, OpenerOpensOnlyAllowedAddressesWithTheDefaultProgram) {
+    Fixture f;
+    EXPECT_TRUE(f.call("opener.open", {{"url", "https://example.com/"}}));
+    EXPECT_TRUE(f.call("opener.open", {{"url", "mailto:a@example.com"}, {"with", nullptr}}));
+    EXPECT_FALSE(f.call("opener.open", {{"url", "file:///etc/passwd"}}));
+    auto with = f.call("opener.open", {{"url", "https://example.com/"}, {"with", "/bin/sh"}});
+    ASSERT_FALSE(with);
+    EXPECT_EQ(with.error().message, "주소는 기본 프로그램으로만 열 수 있어요");
+    EXPECT_EQ(f.shell.take_calls(), (Calls{"open https://example.com/", "open mailto:a@example.com"}));
+
+    f.shell.fail("open");
+    auto failed = f.call("opener.open", {{"url", "https://example.com/x"}});
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().message, "fake failure: open https://example.com/x");
+
+    ASSERT_TRUE(f.call("process.restart"));
+    EXPECT_EQ(f.shell.take_calls().back(), "restart");
+}
+
+} // namespace
+} // namespace neugeut::host
