@@ -123,19 +123,38 @@ function handleLinkClick(event: MouseEvent<HTMLAnchorElement>) {
   openLink(event.currentTarget.getAttribute('href') ?? '');
 }
 
+/**
+ * The reply's text with its links. Each line is its own block, so while a long reply streams only its
+ * last line is laid out again; links never span a line break, so splitting lines first changes nothing.
+ */
 export function LinkedText({ text }: { text: string }) {
-  const pieces = useMemo(() => splitLinks(text), [text]);
+  const lines = text.split('\n');
+  // A final line break adds no empty line, as in one pre-wrapped text.
+  if (lines.length > 1 && lines.at(-1) === '') lines.pop();
   return (
     <>
-      {pieces.map((piece, index) =>
-        piece.kind === 'text' ? (
-          piece.text
-        ) : (
-          <a key={index} className="chat__link" href={piece.href} onClick={handleLinkClick}>
-            {piece.text}
-          </a>
-        ),
-      )}
+      {lines.map((line, index) => (
+        <TextLine key={index} text={line} />
+      ))}
     </>
   );
 }
+
+const TextLine = memo(function TextLine({ text }: { text: string }) {
+  const pieces = useMemo(() => splitLinks(text), [text]);
+  return (
+    <span className="bubble__line">
+      {text === ''
+        ? <br />
+        : pieces.map((piece, index) =>
+            piece.kind === 'text' ? (
+              piece.text
+            ) : (
+              <a key={index} className="chat__link" href={piece.href} onClick={handleLinkClick}>
+                {piece.text}
+              </a>
+            ),
+          )}
+    </span>
+  );
+});

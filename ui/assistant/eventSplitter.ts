@@ -1,69 +1,101 @@
 // Cuts a Server-Sent Events text stream into events. Text arrives in arbitrary pieces, so a line
 // ending, or the blank line that closes an event, may be split between two pushes.
+//
+// The stream is read line by line: a blank line closes the event being gathered. That gives the same
+// events as cutting the text into blocks at every blank line, without building each block as a string,
+// and it keeps only the unfinished line and the current event's fields between pushes.
 
 export interface StreamEvent {
   name: string;
   data: string;
 }
 
+const LF = '\n';
+
 export class EventSplitter {
-  // The unfinished block, as pieces: joining them only when a block closes keeps a long event that
-  // arrives in many small pushes linear in its length.
-  private parts: string[] = [];
-  private endsWithLf = false;
+  // The start of a line whose end has not arrived yet.
+  private partial = '';
   // A CR that ended the last push: it may be the first half of a CR LF pair.
   private heldCr = false;
+  private name = 'message';
+  private data = '';
+  private dataLines = 0;
 
   push(input: string): StreamEvent[] {
     let text = input;
     if (this.heldCr) {
       this.heldCr = false;
-      if (!text.startsWith('\n')) text = '\r' + text;
+      if (text.charCodeAt(0) !== 10) text = '\r' + text;
     }
-    if (text.endsWith('\r')) {
-      this.heldCr = true;
-      text = text.slice(0, -1);
+    if (text.indexOf('\r') !== -1) {
+      if (text.endsWith('\r')) {
+        this.heldCr = true;
+        text = text.slice(0, -1);
+      }
+      text = text.replaceAll('\r\n', LF);
     }
-    if (text.includes('\r\n')) text = text.replaceAll('\r\n', '\n');
-    if (text === '') return [];
 
     const events: StreamEvent[] = [];
     let from = 0;
-    // The blank line may straddle the pushes: the buffer's last LF and this text's first.
-    if (this.endsWithLf && text.startsWith('\n')) {
-      const block = this.parts.join('');
-      this.closeBlock(block.slice(0, -1), events);
-      from = 1;
+    let end = text.indexOf(LF);
+    if (this.partial !== '') {
+      if (end < 0) {
+        this.partial += text;
+        return events;
+      }
+      const line = this.partial + text.slice(0, end);
+      this.partial = '';
+      this.line(line, 0, line.length, events);
+      from = end + 1;
+      end = text.indexOf(LF, from);
     }
-    for (;;) {
-      const end = text.indexOf('\n\n', from);
-      if (end < 0) break;
-      const block = this.parts.length > 0 ? this.parts.join('') + text.slice(from, end) : text.slice(from, end);
-      this.closeBlock(block, events);
-      from = end + 2;
+    while (end >= 0) {
+      this.line(text, from, end, events);
+      from = end + 1;
+      end = text.indexOf(LF, from);
     }
-    if (from < text.length) {
-      this.parts.push(from === 0 ? text : text.slice(from));
-      this.endsWithLf = text.endsWith('\n');
-    }
+    if (from < text.length) this.partial = from === 0 ? text : text.slice(from);
     return events;
   }
 
-  private closeBlock(block: string, events: StreamEvent[]): void {
-    this.parts = [];
-    this.endsWithLf = false;
-    const event = parseBlock(block);
-    if (event) events.push(event);
+  private line(text: string, start: number, end: number, events: StreamEvent[]): void {
+    if (start === end) {
+      // A blank line closes the event; one without data gives nothing.
+      if (this.dataLines > 0) events.push({ name: this.name, data: this.data });
+      this.name = 'message';
+      this.data = '';
+      this.dataLines = 0;
+    } else if (text.startsWith('data:', start)) {
+      // All leading white space goes, not only the one space the format allows.
+      let from = start + 5;
+      while (from < end && isWhiteSpace(text.charCodeAt(from))) from++;
+      const value = text.slice(from, end);
+      this.data = this.dataLines === 0 ? value : this.data + LF + value;
+      this.dataLines++;
+    } else if (text.startsWith('event:', start)) {
+      let from = start + 6;
+      let to = end;
+      while (from < to && isWhiteSpace(text.charCodeAt(from))) from++;
+      while (to > from && isWhiteSpace(text.charCodeAt(to - 1))) to--;
+      this.name = text.slice(from, to);
+    }
+    // Comments, id:, retry: and anything else carry nothing this client uses.
   }
 }
 
-export function parseBlock(block: string): StreamEvent | null {
-  let name = 'message';
-  const data: string[] = [];
-  for (const line of block.split('\n')) {
-    if (line.startsWith('event:')) name = line.slice(6).trim();
-    else if (line.startsWith('data:')) data.push(line.slice(5).trimStart());
-    // Comments, id:, retry: and anything else carry nothing this client uses.
-  }
-  return data.length === 0 ? null : { name, data: data.join('\n') };
+// The characters String.prototype.trim removes, tested without building a trimmed copy.
+function isWhiteSpace(code: number): boolean {
+  if (code === 32 || (code >= 9 && code <= 13)) return true;
+  if (code < 0xa0) return false;
+  return (
+    code === 0xa0 ||
+    code === 0x1680 ||
+    (code >= 0x2000 && code <= 0x200a) ||
+    code === 0x2028 ||
+    code === 0x2029 ||
+    code === 0x202f ||
+    code === 0x205f ||
+    code === 0x3000 ||
+    code === 0xfeff
+  );
 }
