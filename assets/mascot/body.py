@@ -54,10 +54,18 @@ def shorts(canvas, pockets=True):
     return out
 
 
+def bare_leg(canvas, x, top=466, bottom=598):
+    """A chubby leg narrowing to the ankle, with a hint of the knee."""
+    d = (f"M{x - 38},{top} C{x - 44},{top + 60} {x - 32},{bottom - 34} {x - 26},{bottom} "
+         f"L{x + 26},{bottom} C{x + 32},{bottom - 34} {x + 44},{top + 60} {x + 38},{top} Z")
+    knee = stroke(f"M{x - 12},{top + 62} Q{x},{top + 68} {x + 12},{top + 62}", 4, SKIN_SHADE)
+    return canvas.shape(d, SKIN, crescent=(-12, 0, SKIN_SHADE), extra=knee)
+
+
 def casual_legs(canvas):
     out = ""
     for side in (-1, 1):
-        out += tube([(side * 62, 470), (side * 64, 584)], 68, SKIN, SKIN_SHADE)
+        out += bare_leg(canvas, side * 63)
     for side in (-1, 1):
         out += slide(canvas, side * 66, 604, side)
     return out
@@ -99,10 +107,11 @@ def suit_jacket(canvas):
 
 
 def trousers(canvas):
-    d = "M-106,390 L106,390 C112,440 104,480 100,520 L16,520 L4,452 L-4,452 L-16,520 L-100,520 C-104,480 -112,440 -106,390 Z"
+    d = ("M-108,390 L108,390 C116,450 110,520 104,596 L18,598 L6,452 L-6,452 L-18,598 L-104,596 "
+         "C-110,520 -116,450 -108,390 Z")
     out = canvas.shape(d, SUIT, crescent=(-14, -6, SUIT_SHADE))
     for side in (-1, 1):
-        out += tube([(side * 58, 500), (side * 60, 588)], 68, SUIT, SUIT_SHADE)
+        out += stroke(f"M{side * 60},470 L{side * 61},590", 4, SUIT_SHADE)
     for side in (-1, 1):
         x, y = side * 62, 606
         shoe = f"M{x - 40},{y + 10} C{x - 46},{y - 22} {x + 42},{y - 30} {x + 44},{y + 8} Q{x},{y + 20} {x - 40},{y + 10} Z"
@@ -146,12 +155,19 @@ def fist(x, y, angle=0, mirror=1):
 
 
 def open_hand(x, y, angle=0, mirror=1):
-    """A flat open hand; fingers towards +y before turning, the thumb on the `mirror` side."""
-    fingers = "".join(tube([(mirror * dx, 26), (mirror * dx * 1.2, 52)], 13, SKIN, line=4) for dx in (-15, -5, 5, 15))
-    thumb = tube([(mirror * 20, 14), (mirror * 36, 28)], 14, SKIN, line=4)
-    palm = f'<ellipse cx="0" cy="20" rx="24" ry="22" fill="{SKIN}" stroke="{INK}" stroke-width="{LINE}"/>'
-    cover = f'<ellipse cx="0" cy="20" rx="20" ry="18" fill="{SKIN}"/>'
-    return group(thumb + fingers + palm + cover + stroke(f"M{mirror * -8},30 Q0,36 {mirror * 8},30", 3, SKIN_SHADE), x, y, angle)
+    """A flat open hand with the fingers fanned; fingers towards +y before turning, the thumb on the
+    `mirror` side."""
+    m = mirror
+    fingers = ""
+    for spread, length, base in ((-22, 26, -15), (-7, 31, -5), (8, 30, 5), (22, 24, 15)):
+        a = math.radians(spread)
+        bx, by = m * base, 30
+        fingers += tube([(bx, by), (bx + m * math.sin(a) * length, by + math.cos(a) * length)], 14, SKIN, line=4.5)
+    thumb = tube([(m * 16, 16), (m * 40, 24)], 15, SKIN, line=4.5)
+    palm = f'<ellipse cx="0" cy="22" rx="25" ry="22" fill="{SKIN}" stroke="{INK}" stroke-width="{LINE}"/>'
+    cover = "".join(f'<circle cx="{m * dx}" cy="32" r="6" fill="{SKIN}"/>' for dx in (-15, -5, 5, 15))
+    crease = stroke(f"M{m * -10},26 Q{m * 2},34 {m * 12},24", 3, SKIN_SHADE)
+    return group(fingers + thumb + palm + cover + crease, x, y, angle)
 
 
 def thumbs_up(x, y, mirror=1):
@@ -166,17 +182,18 @@ def thumbs_up(x, y, mirror=1):
     return group(out, x, y)
 
 
-def pointing_hand(x, y, mirror=1):
-    """A hand pointing straight at the viewer: the index finger comes out of the fist towards us,
-    so it shows as a short round finger with its nail facing up, over the curled fingers."""
+def pointing_hand(x, y, mirror=1, scale=1.45):
+    """A hand pointing straight at the viewer: the index finger comes out of the fist towards us, so
+    it shows as a round fingertip with the nail on top, over the curled fingers and the thumb."""
     m = mirror
-    out = f'<path d="M{-m * 30},-4 Q{-m * 30},-30 0,-30 Q{m * 32},-30 {m * 32},0 Q{m * 32},30 0,30 Q{-m * 30},30 {-m * 30},-4 Z" fill="{SKIN}" stroke="{INK}" stroke-width="{LINE}"/>'
-    for yy in (-12, 2, 16):
-        out += stroke(f"M{m * 12},{yy} Q{m * 24},{yy + 2} {m * 30},{yy + 6}", 3.5)
-    out += tube([(-m * 6, 4), (-m * 26, 18)], 24, SKIN, line=LINE)
-    out += f'<ellipse cx="{-m * 30}" cy="20" rx="8" ry="6.5" fill="#fde9d6" stroke="{INK}" stroke-width="3"/>'
-    out += tube([(m * 12, 16), (-m * 6, 22)], 14, SKIN, line=4)
-    return group(out, x, y, 0, 1.15)
+    out = f'<rect x="-30" y="-24" width="62" height="56" rx="24" fill="{SKIN}" stroke="{INK}" stroke-width="{LINE}"/>'
+    for yy in (8, 20):
+        out += stroke(f"M{m * 6},{yy} L{m * 26},{yy}", 3.5)
+    out += tube([(-m * 28, 20), (-m * 2, 24)], 14, SKIN, line=4)
+    # The index finger, short because it points at us, its tip and nail nearest the viewer.
+    out += tube([(-m * 2, -14), (-m * 14, 0)], 32, SKIN, line=LINE)
+    out += f'<ellipse cx="{-m * 17}" cy="-2" rx="8" ry="6.5" transform="rotate({m * 40} {-m * 17} -2)" fill="#fde9d6" stroke="{INK}" stroke-width="3"/>'
+    return group(out, x, y, 0, scale)
 
 
 def phone(x, y, angle=0, facing="screen"):
@@ -211,12 +228,21 @@ def sparkle(x, y, r=14, color="#f6c343"):
     return group(f'<path d="{d}" fill="{color}" stroke="{INK}" stroke-width="3"/>', x, y)
 
 
-def marks(x, y, angle, count=3, length=22, spread=26, width=5, color=INK):
-    """Short strokes fanning out from a point, for emphasis."""
+def marks(x, y, angle, count=3, length=22, spread=26, width=5, color=INK, gap=8):
+    """Short strokes fanning out from a point, `gap` away from it, for emphasis."""
     out = ""
     for i in range(count):
         a = math.radians(angle + (i - (count - 1) / 2) * spread)
-        x0, y0 = x + math.cos(a) * 8, y + math.sin(a) * 8
-        x1, y1 = x + math.cos(a) * (8 + length), y + math.sin(a) * (8 + length)
+        x0, y0 = x + math.cos(a) * gap, y + math.sin(a) * gap
+        x1, y1 = x + math.cos(a) * (gap + length), y + math.sin(a) * (gap + length)
         out += stroke(f"M{fmt(x0)},{fmt(y0)} L{fmt(x1)},{fmt(y1)}", width, color)
     return out
+
+
+def anger_mark(x, y, size=26):
+    """The four bent strokes of a cartoon vein: cross with a nag."""
+    s = size
+    arms = "".join(
+        group(stroke(f"M{-s * 0.15},{-s * 0.55} Q{-s * 0.15},{-s * 0.15} {-s * 0.55},{-s * 0.15}", 6, "#e5484d"), 0, 0, a)
+        for a in (0, 90, 180, 270))
+    return group(arms, x, y, 8)

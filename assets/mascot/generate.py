@@ -9,7 +9,7 @@ import os
 import sys
 
 from parts import INK, SKIN, SUIT, SUIT_SHADE, SHIRT, Canvas, group, head, stroke
-from body import (SHOULDER, arm, casual_legs, direction, finger_hand, fist, ground_shadow, marks, neck, open_hand, phone,
+from body import (SHOULDER, anger_mark, arm, casual_legs, direction, finger_hand, fist, ground_shadow, marks, neck, open_hand, phone,
                   phone_hand, pointing_hand, shorts, sparkle, suit_jacket, sweat, thumbs_up, trousers, undershirt)
 from sleeping import sleeping
 
@@ -103,11 +103,11 @@ def casual_praise(c):
 
 
 def casual_nagging(c):
-    elbow = (-156, 250)
-    front = casual_arm(R, elbow, (-96, 196)) + pointing_hand(-84, 182, mirror=1)
+    elbow = (-140, 268)
+    front = casual_arm(R, elbow, (-56, 214)) + pointing_hand(-42, 204, mirror=1)
     back = casual_arm(L, (182, 236), (124, 316)) + fist(118, 322, 60)
-    extras = marks(-124, 210, 160, 3, 18, 34, 5)
-    face = dict(eyes="narrow", brows="raised", mouth="talk")
+    extras = marks(-56, 195, 230, 5, 16, 36, 5, gap=40) + anger_mark(128, -84, 32)
+    face = dict(eyes="open", brows="stern", mouth="talk")
     return standing(c, "casual", face, back=back, front=front, tilt=-5, extras=extras)
 
 
@@ -126,8 +126,9 @@ def serious_praise(c):
 
 
 def serious_worried(c):
-    elbow, wrist = (-150, 210), (-92, 92)
-    front = suit_arm(R, elbow, wrist) + finger_hand(-92, 92, direction(elbow, wrist) + 180 - 8, mirror=-1)
+    # Fingers at the hinge of the glasses, as if to steady them.
+    elbow, wrist = (-158, 196), (-84, 46)
+    front = suit_arm(R, elbow, wrist) + finger_hand(-84, 46, -150, mirror=-1)
     back = suit_arm(L, (136, 262), (134, 362)) + fist(134, 360, 0)
     extras = sweat(100, -40, 1.2)
     face = dict(eyes="worried", brows="worried", mouth="worried", glasses_dy=3)
@@ -137,7 +138,7 @@ def serious_worried(c):
 def master(c):
     elbow, wrist = (-150, 230), (-96, 168)
     front = casual_arm(R, elbow, wrist) + phone_hand(-88, 150, -8, mirror=-1, facing="screen")
-    front += casual_arm(L, (176, 180), (170, 80)) + open_hand(170, 80, 180, mirror=1)
+    front += casual_arm(L, (176, 180), (170, 80)) + open_hand(172, 84, 172, mirror=-1)
     return standing(c, "casual", dict(eyes="open", brows="up", mouth="grin"), front=front)
 
 
