@@ -36,7 +36,7 @@ export function MessageArea({ turns, loading, vocative, onSuggest, ...handlers }
   }, [turns]);
 
   return (
-    <div className="chat__messages">
+    <div className="chat__messages selectable">
       {!loading && turns.length === 0 ? (
         <>
           <div className="chat__row">
@@ -150,7 +150,7 @@ const TextLine = memo(function TextLine({ text }: { text: string }) {
             piece.kind === 'text' ? (
               piece.text
             ) : (
-              <a key={index} className="chat__link" href={piece.href} onClick={handleLinkClick}>
+              <a key={index} className="chat__link selectable" href={piece.href} onClick={handleLinkClick}>
                 {piece.text}
               </a>
             ),
