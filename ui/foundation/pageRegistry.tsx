@@ -16,7 +16,7 @@ export const PAGE_COMPONENTS: Readonly<Record<PageId, ComponentType>> = {
   dashboard: placeholderPage('dashboard'),
   assistant: placeholderPage('assistant'),
   invest: placeholderPage('invest'),
-  ledger: placeholderPage('ledger'),
+  ledger: lazy(() => import('../money/LedgerPage')),
   webtoon: placeholderPage('webtoon'),
   game: placeholderPage('game'),
   cost: placeholderPage('cost'),

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import {
+  checkEntryDate,
   groupByDay,
   parseAmountText,
   periodAt,
@@ -149,6 +150,18 @@ describe('validateLedgerEntry', () => {
     ['category and memo broken', { category: '?', memo: 'a'.repeat(101) }, '분류를 골라 주세요'],
   ])('%s', (_, change, message) => {
     expect(validateLedgerEntry({ ...good, ...change })).toBe(message);
+  });
+});
+
+describe('checkEntryDate', () => {
+  it.each([
+    ['2025-03-10', null],
+    ['2025-01-01', null],
+    ['2025-03-11', '오늘 이후 날짜에는 기록할 수 없어요'],
+    ['', '날짜를 골라 주세요'],
+    ['2025-3-1', '날짜를 골라 주세요'],
+  ])('%j on 2025-03-10 → %s', (date, message) => {
+    expect(checkEntryDate(date, '2025-03-10')).toBe(message);
   });
 });
 

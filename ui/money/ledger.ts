@@ -2,6 +2,7 @@
 // satisfy and how entries are grouped for display. Pure functions only; the service calls live in
 // ledgerData.ts.
 
+import { addDays } from '../foundation/days';
 import { budgetStatusOf, orderBudgets, type BudgetRow, type BudgetStatus } from './budgets';
 import { categoriesOf, type LedgerKind } from './categories';
 
@@ -106,19 +107,11 @@ function clampStartDay(startDay: number | null | undefined): number {
   return startDay;
 }
 
-/** The ledger month `offset` months before the one containing `today` (offset 0 or negative). */
+/** The ledger month `offset` months before the one containing `today`; offsets above 0 mean 0. */
 export function periodAt(today: string, startDay: number | null | undefined, offset: number): LedgerPeriod {
   let period = periodFor(today, startDay);
-  for (let step = 0; step < Math.abs(offset); step += 1) {
-    const dayBefore = keyOf(new Date(Date.UTC(...ymd(period.from)) - DAY_MS));
-    period = periodFor(dayBefore, startDay);
-  }
+  for (let step = 0; step < -offset; step += 1) period = periodFor(addDays(period.from, -1), startDay);
   return period;
-}
-
-function ymd(key: string): [number, number, number] {
-  const { year, month, day } = parseDayKey(key);
-  return [year, month - 1, day];
 }
 
 export function summarizeLedger(
@@ -160,6 +153,13 @@ export function validateLedgerEntry(entry: NewLedgerEntry): string | null {
   if (!categoriesOf(entry.kind).includes(entry.category)) return '분류를 골라 주세요';
   // String length counts UTF-16 code units, as the memo field's own limit does.
   if ((entry.memo ?? '').length > MEMO_MAX) return '메모는 100자까지예요';
+  return null;
+}
+
+/** Why the date of a new entry cannot be used, or null: it must be a day, and not after today. */
+export function checkEntryDate(date: string, today: string): string | null {
+  if (!/^\d{4}-\d{2}-\d{2}$/.test(date)) return '날짜를 골라 주세요';
+  if (date > today) return '오늘 이후 날짜에는 기록할 수 없어요';
   return null;
 }
 

@@ -1,0 +1,103 @@
+import { memo, useMemo, useState } from 'react';
+import { Button } from '../foundation/Button';
+import { SectionCard } from '../foundation/frames';
+import { moneyText } from '../foundation/money';
+import { OverlayDialog } from '../foundation/OverlayDialog';
+import { groupByDay, type LedgerEntry } from './ledger';
+import { dayHeading } from './ledgerTexts';
+
+export interface EntryListProps {
+  entries: readonly LedgerEntry[];
+  onDelete: (id: string) => Promise<void>;
+}
+
+/** The card "기록": the month's entries by day, newest first, each with its way to be deleted. */
+export const EntryList = memo(function EntryList({ entries, onDelete }: EntryListProps) {
+  const [asking, setAsking] = useState<LedgerEntry | null>(null);
+  const groups = useMemo(() => groupByDay(entries), [entries]);
+
+  return (
+    <SectionCard title="기록" className="ledger__card" empty={entries.length === 0 ? '아직 기록이 없어요' : undefined}>
+      <DayGroups groups={groups} onAsk={setAsking} />
+      {asking ? <DeleteDialog entry={asking} onDelete={onDelete} onClose={() => setAsking(null)} /> : null}
+    </SectionCard>
+  );
+});
+
+// Kept apart from the dialog's state, so opening and closing the dialog never redraws a long month.
+const DayGroups = memo(function DayGroups({
+  groups,
+  onAsk,
+}: {
+  groups: ReturnType<typeof groupByDay>;
+  onAsk: (entry: LedgerEntry) => void;
+}) {
+  return (
+    <div className="ledger__days">
+      {groups.map((group) => (
+        <section key={group.date} className="ledger__day" aria-label={dayHeading(group.date)}>
+          <h3 className="ledger__day-heading">{dayHeading(group.date)}</h3>
+          <ul className="ledger__entries">
+            {group.items.map((entry) => (
+              <EntryRow key={entry.id} entry={entry} onAsk={onAsk} />
+            ))}
+          </ul>
+        </section>
+      ))}
+    </div>
+  );
+});
+
+function EntryRow({ entry, onAsk }: { entry: LedgerEntry; onAsk: (entry: LedgerEntry) => void }) {
+  const income = entry.kind === 'income';
+  return (
+    <li className="ledger__entry">
+      <span className="ledger__entry-category">{entry.category}</span>
+      <span className="ledger__entry-memo selectable">
+        {entry.memo ?? ''}
+        {entry.source === 'chat' ? <small className="ledger__entry-source"> · 채팅</small> : null}
+      </span>
+      <span className={income ? 'ledger__amount is-down' : 'ledger__amount'}>
+        {income ? `+${moneyText(entry.amount_krw)}` : moneyText(entry.amount_krw)}
+      </span>
+      <button type="button" className="ledger__delete" onClick={() => onAsk(entry)}>
+        지우기
+      </button>
+    </li>
+  );
+}
+
+interface DeleteDialogProps {
+  entry: LedgerEntry;
+  onDelete: (id: string) => Promise<void>;
+  onClose: () => void;
+}
+
+function DeleteDialog({ entry, onDelete, onClose }: DeleteDialogProps) {
+  const [busy, setBusy] = useState(false);
+
+  async function handleConfirm() {
+    setBusy(true);
+    // The page reports a failure in its error line and reloads the month either way.
+    await onDelete(entry.id);
+    onClose();
+  }
+
+  const amount = entry.kind === 'income' ? `+${moneyText(entry.amount_krw)}` : moneyText(entry.amount_krw);
+  return (
+    <OverlayDialog title="이 기록을 지울까요?" onClose={onClose} dismissible={!busy} className="ledger-confirm">
+      <p className="ledger-confirm__what">
+        {dayHeading(entry.occurred_on)} · {entry.category}
+        {entry.memo ? ` · ${entry.memo}` : ''} · {amount}
+      </p>
+      <div className="ledger-confirm__actions">
+        <Button variant="weak" onClick={onClose} disabled={busy}>
+          취소
+        </Button>
+        <Button onClick={handleConfirm} busy={busy}>
+          지우기
+        </Button>
+      </div>
+    </OverlayDialog>
+  );
+}
