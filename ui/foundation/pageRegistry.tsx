@@ -14,7 +14,7 @@ import { placeholderPage } from './PlaceholderPage';
 // the profile and the page selection through their hooks).
 export const PAGE_COMPONENTS: Readonly<Record<PageId, ComponentType>> = {
   dashboard: placeholderPage('dashboard'),
-  assistant: placeholderPage('assistant'),
+  assistant: lazy(() => import('../assistant/AssistantPage')),
   invest: placeholderPage('invest'),
   ledger: lazy(() => import('../money/LedgerPage')),
   webtoon: placeholderPage('webtoon'),
@@ -24,4 +24,4 @@ export const PAGE_COMPONENTS: Readonly<Record<PageId, ComponentType>> = {
 };
 
 // The mini window's screen: the tab row and the compact chat and game. Same convention, default export.
-export const MiniScreen: ComponentType = lazy(() => import('./MiniPlaceholder'));
+export const MiniScreen: ComponentType = lazy(() => import('../assistant/MiniScreen'));
