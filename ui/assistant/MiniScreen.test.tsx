@@ -1,0 +1,43 @@
+import { cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import MiniScreen, { storedMiniTab } from './MiniScreen';
+
+afterEach(() => {
+  cleanup();
+  vi.restoreAllMocks();
+  localStorage.clear();
+});
+
+describe('the mini window tab', () => {
+  it.each([
+    { stored: 'game', tab: 'game' },
+    { stored: 'GAME', tab: 'chat' },
+    { stored: ' game', tab: 'chat' },
+    { stored: 'chat', tab: 'chat' },
+    { stored: null, tab: 'chat' },
+  ])('stored $stored starts on $tab', ({ stored, tab }) => {
+    if (stored !== null) localStorage.setItem('neugeut.mini', stored);
+    expect(storedMiniTab()).toBe(tab);
+  });
+
+  it('starts on chat when storage cannot be read', () => {
+    vi.spyOn(Storage.prototype, 'getItem').mockImplementation(() => {
+      throw new Error('denied');
+    });
+    expect(storedMiniTab()).toBe('chat');
+  });
+
+  it('shows the stored game tab selected and keeps the choice when storage refuses to write', () => {
+    localStorage.setItem('neugeut.mini', 'game');
+    render(<MiniScreen />);
+    const game = screen.getByRole('tab', { name: '게임' });
+    expect(game.getAttribute('aria-selected')).toBe('true');
+    expect(screen.getByRole('tab', { name: '채팅' }).getAttribute('aria-selected')).toBe('false');
+
+    vi.spyOn(Storage.prototype, 'setItem').mockImplementation(() => {
+      throw new Error('full');
+    });
+    fireEvent.click(game);
+    expect(game.getAttribute('aria-selected')).toBe('true');
+  });
+});
