@@ -97,7 +97,7 @@ def casual_doomed(c):
 
 def casual_praise(c):
     front = casual_arm(L, (182, 226), (168, 120)) + thumbs_up(164, 90, mirror=-1)
-    back = casual_arm(R, (-150, 250), (-142, 330)) + phone_hand(-142, 344, 8, mirror=1, facing="back")
+    back = casual_arm(R, (-160, 244), (-166, 326)) + phone_hand(-168, 340, 10, mirror=1, facing="back")
     extras = sparkle(214, 14) + sparkle(-150, -40, 10) + sparkle(240, -30, 8)
     return standing(c, "casual", dict(eyes="happy", brows="up", mouth="grin"), back=back, front=front, extras=extras)
 
