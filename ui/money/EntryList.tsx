@@ -1,40 +1,75 @@
-import { memo, useMemo, useState } from 'react';
+import { memo, useEffect, useMemo, useRef, useState } from 'react';
 import { Button } from '../foundation/Button';
 import { SectionCard } from '../foundation/frames';
 import { moneyText } from '../foundation/money';
 import { OverlayDialog } from '../foundation/OverlayDialog';
-import { groupByDay, type LedgerEntry } from './ledger';
+import { groupByDay, type DayGroup, type LedgerEntry } from './ledger';
 import { dayHeading } from './ledgerTexts';
 
 export interface EntryListProps {
   entries: readonly LedgerEntry[];
+  /** Names the month on screen; a new month starts its list from the top again. */
+  monthKey: string;
   onDelete: (id: string) => Promise<void>;
 }
 
 /** The card "기록": the month's entries by day, newest first, each with its way to be deleted. */
-export const EntryList = memo(function EntryList({ entries, onDelete }: EntryListProps) {
+export const EntryList = memo(function EntryList({ entries, monthKey, onDelete }: EntryListProps) {
   const [asking, setAsking] = useState<LedgerEntry | null>(null);
   const groups = useMemo(() => groupByDay(entries), [entries]);
 
   return (
     <SectionCard title="기록" className="ledger__card" empty={entries.length === 0 ? '아직 기록이 없어요' : undefined}>
-      <DayGroups groups={groups} onAsk={setAsking} />
+      <DayGroups key={monthKey} groups={groups} onAsk={setAsking} />
       {asking ? <DeleteDialog entry={asking} onDelete={onDelete} onClose={() => setAsking(null)} /> : null}
     </SectionCard>
   );
 });
 
+// Rows drawn at first, and added each time the end of the drawn list comes near the view. A month
+// can hold thousands of entries; drawing them all before the first frame would keep the page blank
+// for a noticeable moment, while a few screens' worth draws at once.
+const FIRST_ROWS = 120;
+const MORE_ROWS = 400;
+
+/** How many of `total` rows to draw, growing as a marker after the last drawn row nears the view. */
+function useRowsInView(total: number) {
+  const [limit, setLimit] = useState(FIRST_ROWS);
+  const marker = useRef<HTMLDivElement>(null);
+  const everything = typeof IntersectionObserver === 'undefined';
+  const shown = everything ? total : Math.min(total, limit);
+
+  useEffect(() => {
+    const element = marker.current;
+    if (everything || !element || shown >= total) return;
+    const observer = new IntersectionObserver(
+      (seen) => {
+        if (seen.some((entry) => entry.isIntersecting)) setLimit((current) => current + MORE_ROWS);
+      },
+      { rootMargin: '1200px 0px' },
+    );
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, [everything, shown, total]);
+
+  return { shown, marker };
+}
+
 // Kept apart from the dialog's state, so opening and closing the dialog never redraws a long month.
-const DayGroups = memo(function DayGroups({
-  groups,
-  onAsk,
-}: {
-  groups: ReturnType<typeof groupByDay>;
-  onAsk: (entry: LedgerEntry) => void;
-}) {
+const DayGroups = memo(function DayGroups({ groups, onAsk }: { groups: DayGroup[]; onAsk: (entry: LedgerEntry) => void }) {
+  const total = useMemo(() => groups.reduce((sum, group) => sum + group.items.length, 0), [groups]);
+  const { shown, marker } = useRowsInView(total);
+  // Whole days are drawn, so a day never appears cut short.
+  const visible: DayGroup[] = [];
+  let rows = 0;
+  for (const group of groups) {
+    if (rows >= shown) break;
+    visible.push(group);
+    rows += group.items.length;
+  }
   return (
     <div className="ledger__days">
-      {groups.map((group) => (
+      {visible.map((group) => (
         <section key={group.date} className="ledger__day" aria-label={dayHeading(group.date)}>
           <h3 className="ledger__day-heading">{dayHeading(group.date)}</h3>
           <ul className="ledger__entries">
@@ -44,6 +79,7 @@ const DayGroups = memo(function DayGroups({
           </ul>
         </section>
       ))}
+      {rows < total ? <div ref={marker} className="ledger__more" aria-hidden="true" /> : null}
     </div>
   );
 });

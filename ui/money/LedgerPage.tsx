@@ -155,7 +155,7 @@ export function LedgerMonthView({ month, canSetBudgets, onAdd, onDelete, onSaveB
         </aside>
         <div className="ledger__main">
           <EntryForm onAdd={onAdd} />
-          <EntryList entries={entries} onDelete={onDelete} />
+          <EntryList entries={entries} monthKey={summary.from} onDelete={onDelete} />
         </div>
       </div>
     </>

@@ -1,0 +1,130 @@
+// The benchmark page. The runner opens it in Chromium and calls the measurements below; each returns
+// plain numbers for the runner to print.
+
+import { flushSync } from 'react-dom';
+import { createRoot } from 'react-dom/client';
+import { writeTokens } from '../../foundation/tokens';
+import '../../foundation/global.css';
+import '../../foundation/controls.css';
+import { LedgerScreen, type LedgerCalls } from '../LedgerPage';
+import { EXPENSE_CATEGORIES, INCOME_CATEGORIES } from '../categories';
+import { summarizeLedger, type LedgerEntry, type LedgerMonth } from '../ledger';
+
+const PERIOD = { from: '2025-03-01', to: '2025-03-31' };
+const MEMOS = ['점심', '카페라떼', '지하철', '장보기', null, '관리비', '영화', '택시', '편의점', null];
+const BUDGETS = [
+  { category: null, monthly_krw: 1_500_000 },
+  { category: '식비', monthly_krw: 400_000 },
+  { category: '카페·간식', monthly_krw: 80_000 },
+  { category: '교통', monthly_krw: 100_000 },
+  { category: '쇼핑', monthly_krw: 200_000 },
+];
+
+/** A month of entries spread over its days, newest first as the service returns them. */
+function entriesOf(count: number): LedgerEntry[] {
+  const entries: LedgerEntry[] = [];
+  for (let i = 0; i < count; i++) {
+    const day = 31 - Math.floor((i * 31) / count);
+    const income = i % 25 === 0;
+    const categories = income ? INCOME_CATEGORIES : EXPENSE_CATEGORIES;
+    entries.push({
+      id: `e${i}`,
+      kind: income ? 'income' : 'expense',
+      amount_krw: 1_000 + ((i * 7_919) % 90_000),
+      category: categories[i % categories.length] ?? '기타',
+      memo: MEMOS[i % MEMOS.length] ?? null,
+      occurred_on: `2025-03-${String(day).padStart(2, '0')}`,
+      source: i % 7 === 0 ? 'chat' : 'manual',
+    });
+  }
+  return entries;
+}
+
+function median(values: number[]): number {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.floor(sorted.length / 2)] ?? NaN;
+}
+
+function totalsOnly(entries: readonly LedgerEntry[]): number {
+  let income = 0;
+  let expense = 0;
+  for (const entry of entries) {
+    if (entry.occurred_on < PERIOD.from || entry.occurred_on > PERIOD.to) continue;
+    if (entry.kind === 'income') income += entry.amount_krw;
+    else expense += entry.amount_krw;
+  }
+  return income + expense;
+}
+
+/** summarizeLedger beside the least any summary must do: one pass adding up the two totals. */
+function summarize(count: number, runs: number) {
+  const entries = entriesOf(count);
+  const ours: number[] = [];
+  const floor: number[] = [];
+  let sink = 0;
+  for (let run = 0; run < runs; run++) {
+    let started = performance.now();
+    sink += summarizeLedger(entries, BUDGETS, PERIOD).expense;
+    ours.push(performance.now() - started);
+    started = performance.now();
+    sink += totalsOnly(entries);
+    floor.push(performance.now() - started);
+  }
+  return { oursMs: median(ours), floorMs: median(floor), sink };
+}
+
+const nextFrame = () => new Promise<number>((resolve) => requestAnimationFrame(resolve));
+const afterPaint = () => new Promise<number>((resolve) => requestAnimationFrame(() => setTimeout(() => resolve(performance.now()))));
+
+/**
+ * The ledger page waiting for its month, then the month arriving: the time from the answer to the
+ * page's DOM being committed and laid out, and to the frame after it.
+ */
+async function renderMonth(count: number, runs: number) {
+  const month: LedgerMonth = { summary: summarizeLedger(entriesOf(count), BUDGETS, PERIOD), entries: entriesOf(count) };
+  const laidOut: number[] = [];
+  const frames: number[] = [];
+  for (let run = 0; run < runs; run++) {
+    const container = document.createElement('div');
+    document.getElementById('root')?.append(container);
+    let arrive: (month: LedgerMonth) => void = () => {};
+    const calls: LedgerCalls = {
+      loadMonth: () => new Promise((resolve) => (arrive = resolve)),
+      addEntry: async () => {},
+      deleteEntry: async () => {},
+      saveBudget: async () => {},
+    };
+    const root = createRoot(container);
+    flushSync(() => root.render(<LedgerScreen userId="bench" calls={calls} />));
+    await nextFrame();
+    await nextFrame();
+
+    const drawn = new Promise<number>((resolve) => {
+      const observer = new MutationObserver(() => {
+        if (!container.querySelector('.ledger__days')) return;
+        observer.disconnect();
+        void container.offsetHeight;
+        resolve(performance.now());
+      });
+      observer.observe(container, { childList: true, subtree: true });
+    });
+    const started = performance.now();
+    arrive(month);
+    laidOut.push((await drawn) - started);
+    frames.push((await afterPaint()) - started);
+
+    root.unmount();
+    container.remove();
+    await nextFrame();
+  }
+  return { laidOutMs: median(laidOut), laidOutMaxMs: Math.max(...laidOut), frameMs: median(frames) };
+}
+
+declare global {
+  interface Window {
+    ledgerBench: { summarize: typeof summarize; renderMonth: typeof renderMonth };
+  }
+}
+
+writeTokens(document.documentElement);
+window.ledgerBench = { summarize, renderMonth };
