@@ -1,5 +1,5 @@
 import { cleanup, fireEvent, render, screen } from '@testing-library/react';
-import { useState } from 'react';
+import { useRef, useState } from 'react';
 import { afterEach, describe, expect, it } from 'vitest';
 import { ChatInput } from './ChatInput';
 
@@ -7,6 +7,7 @@ afterEach(cleanup);
 
 function Harness({ sent, sending = false }: { sent: string[]; sending?: boolean }) {
   const [value, setValue] = useState('');
+  const box = useRef<HTMLTextAreaElement>(null);
   return (
     <ChatInput
       value={value}
@@ -17,6 +18,7 @@ function Harness({ sent, sending = false }: { sent: string[]; sending?: boolean 
       }}
       sending={sending}
       placeholder="느긋이한테 말 걸기"
+      boxRef={box}
     />
   );
 }

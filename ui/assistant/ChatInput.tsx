@@ -1,4 +1,4 @@
-import { type FormEvent, type KeyboardEvent, useLayoutEffect, useRef } from 'react';
+import { type FormEvent, type KeyboardEvent, type RefObject, useLayoutEffect, useRef } from 'react';
 import { Button } from '../foundation/Button';
 
 export const INPUT_LIMIT = 4000;
@@ -11,10 +11,11 @@ export interface ChatInputProps {
   onSubmit: () => void;
   sending: boolean;
   placeholder: string;
+  /** The text box, for the screen to put the focus back where the hand goes next. */
+  boxRef: RefObject<HTMLTextAreaElement | null>;
 }
 
-export function ChatInput({ value, onChange, onSubmit, sending, placeholder }: ChatInputProps) {
-  const box = useRef<HTMLTextAreaElement>(null);
+export function ChatInput({ value, onChange, onSubmit, sending, placeholder, boxRef: box }: ChatInputProps) {
   const composing = useRef(false);
 
   // The box grows with its content, between one line and a few.
@@ -45,6 +46,7 @@ export function ChatInput({ value, onChange, onSubmit, sending, placeholder }: C
         ref={box}
         className="chat__input"
         rows={1}
+        autoFocus
         value={value}
         maxLength={INPUT_LIMIT}
         placeholder={placeholder}

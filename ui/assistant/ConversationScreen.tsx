@@ -1,4 +1,4 @@
-import { useState } from 'react';
+import { useRef, useState } from 'react';
 import { Button } from '../foundation/Button';
 import { Mascot } from '../foundation/Mascot';
 import { useProfile } from '../foundation/ProfileProvider';
@@ -22,6 +22,7 @@ export function ConversationScreen({ compact }: ConversationScreenProps) {
   const { profile } = useProfile();
   const [input, setInput] = useState('');
   const [memoriesOpen, setMemoriesOpen] = useState(false);
+  const box = useRef<HTMLTextAreaElement>(null);
 
   const label = honorificLabel(profile);
   const nickname = profile?.nickname;
@@ -29,6 +30,12 @@ export function ConversationScreen({ compact }: ConversationScreenProps) {
 
   function sendText(text: string) {
     if (conversation.send(text)) setInput('');
+    box.current?.focus();
+  }
+
+  function handleNew() {
+    conversation.newConversation();
+    box.current?.focus();
   }
 
   return (
@@ -39,7 +46,7 @@ export function ConversationScreen({ compact }: ConversationScreenProps) {
           openId={conversation.openId}
           sending={conversation.sending}
           onOpen={conversation.open}
-          onNew={conversation.newConversation}
+          onNew={handleNew}
           onShowMemories={() => setMemoriesOpen(true)}
         />
       )}
@@ -49,7 +56,7 @@ export function ConversationScreen({ compact }: ConversationScreenProps) {
           look={look}
           compact={compact}
           sending={conversation.sending}
-          onNew={conversation.newConversation}
+          onNew={handleNew}
         />
         <MessageArea
           turns={conversation.turns}
@@ -66,6 +73,7 @@ export function ConversationScreen({ compact }: ConversationScreenProps) {
           onSubmit={() => sendText(input)}
           sending={conversation.sending}
           placeholder={`${label}한테 말 걸기 (Enter 보내기, Shift+Enter 줄바꿈)`}
+          boxRef={box}
         />
       </section>
       {memoriesOpen && !compact ? <MemoriesDialog onClose={() => setMemoriesOpen(false)} /> : null}
