@@ -120,11 +120,23 @@ async function renderMonth(count: number, runs: number) {
   return { laidOutMs: median(laidOut), laidOutMaxMs: Math.max(...laidOut), frameMs: median(frames) };
 }
 
+/** Leaves the page drawn with a month of `count` entries, to look at. */
+function show(count: number) {
+  const entries = entriesOf(count);
+  const calls: LedgerCalls = {
+    loadMonth: async () => ({ summary: summarizeLedger(entries, BUDGETS, PERIOD), entries }),
+    addEntry: async () => {},
+    deleteEntry: async () => {},
+    saveBudget: async () => {},
+  };
+  createRoot(document.getElementById('root')!).render(<LedgerScreen userId="bench" calls={calls} />);
+}
+
 declare global {
   interface Window {
-    ledgerBench: { summarize: typeof summarize; renderMonth: typeof renderMonth };
+    ledgerBench: { summarize: typeof summarize; renderMonth: typeof renderMonth; show: typeof show };
   }
 }
 
 writeTokens(document.documentElement);
-window.ledgerBench = { summarize, renderMonth };
+window.ledgerBench = { summarize, renderMonth, show };
