@@ -5,7 +5,7 @@ shoulders are at y 140 and its soles at y 620, so every standing picture has the
 
 import math
 
-from parts import (INK, LINE, SKIN, SKIN_SHADE, SHIRT, SHIRT_SHADE, SHORTS, SHORTS_STRIPE, SHORTS_SHADE,
+from parts import (INK, LINE, SKIN, SKIN_SHADE, SHIRT, SHIRT_SHADE, SHORTS, SHORTS_STRIPE,
                    SLIDE, SLIDE_SOLE, SUIT, SUIT_SHADE, SUIT_LIGHT, TIE, TIE_SHADE, SHOE, PHONE, SCREEN,
                    SCREEN_GLOW, fmt, group, rim_shade, stroke, tube)
 

@@ -8,9 +8,10 @@ point the round avatar is cut around)."""
 import os
 import sys
 
-from parts import INK, SKIN, SUIT, SUIT_SHADE, SHIRT, Canvas, group, head, stroke
-from body import (SHOULDER, anger_mark, arm, casual_legs, direction, finger_hand, fist, ground_shadow, marks, neck, open_hand, phone,
-                  phone_hand, pointing_hand, shorts, sparkle, suit_jacket, sweat, thumbs_up, trousers, undershirt)
+from parts import SUIT, SUIT_SHADE, SHIRT, Canvas, group, head, stroke
+from body import (SHOULDER, anger_mark, arm, casual_legs, direction, finger_hand, fist, ground_shadow, marks, neck,
+                  open_hand, phone, phone_hand, pointing_hand, shorts, sparkle, suit_jacket, sweat, thumbs_up,
+                  trousers, undershirt)
 from sleeping import sleeping
 
 SIZE = 768

@@ -21,7 +21,6 @@ SHIRT = "#fefdf9"
 SHIRT_SHADE = "#e4e1da"
 SHORTS = "#5a90e2"
 SHORTS_STRIPE = "#2e5fb3"
-SHORTS_SHADE = "#4576c6"
 SLIDE = "#2f4470"
 SLIDE_SOLE = "#efe8dc"
 SUIT = "#27375c"
@@ -40,10 +39,6 @@ def fmt(v):
     return f"{v:.1f}".rstrip("0").rstrip(".")
 
 
-def pts(points):
-    return " ".join(f"{fmt(x)},{fmt(y)}" for x, y in points)
-
-
 def polyline_d(points):
     return "M" + " L".join(f"{fmt(x)},{fmt(y)}" for x, y in points)
 
@@ -59,7 +54,7 @@ def rim_shade(d, dx, dy, opacity=0.16):
     return f'<path d="M-2000,-2000 H2000 V2000 H-2000 Z {shift_d(d, dx, dy)}" fill-rule="evenodd" fill="{INK}" opacity="{opacity}"/>'
 
 
-def smooth_d(points, closed=True):
+def smooth_d(points):
     """A path through the midpoints of the given points, bending at each point: rounded corners
     everywhere, which keeps spiky hair and blobby shapes soft."""
     n = len(points)
@@ -67,7 +62,7 @@ def smooth_d(points, closed=True):
     d = f"M{fmt(mids[-1][0])},{fmt(mids[-1][1])}"
     for i in range(n):
         d += f" Q{fmt(points[i][0])},{fmt(points[i][1])} {fmt(mids[i][0])},{fmt(mids[i][1])}"
-    return d + (" Z" if closed else "")
+    return d + " Z"
 
 
 class Canvas:
@@ -184,17 +179,23 @@ def glasses():
     return "".join(out)
 
 
+def pupil(x, y, rx, ry, shine=2.5):
+    out = f'<ellipse cx="{fmt(x)}" cy="{fmt(y)}" rx="{rx}" ry="{ry}" fill="{INK}"/>'
+    if shine:
+        out += f'<circle cx="{fmt(x + shine)}" cy="{fmt(y - 3)}" r="{shine}" fill="#ffffff"/>'
+    return out
+
+
 def face_eyes(kind, look=(0, 0)):
     lx, ly = look
     out = []
     for side in (-1, 1):
         cx = side * 37
         if kind == "open":
-            out.append(f'<ellipse cx="{cx + lx}" cy="{2 + ly}" rx="7" ry="9" fill="{INK}"/>')
-            out.append(f'<circle cx="{cx + lx + 2.5}" cy="{-1.5 + ly}" r="2.6" fill="#ffffff"/>')
+            out.append(pupil(cx + lx, 2 + ly, 7, 9, 2.6))
         elif kind == "side":
             # Heavy upper lids over pupils pushed to one corner.
-            out.append(f'<ellipse cx="{cx + lx}" cy="{4 + ly}" rx="7" ry="7" fill="{INK}"/>')
+            out.append(pupil(cx + lx, 4 + ly, 7, 7, 0))
             out.append(stroke(f"M{cx - 14},-3 L{cx + 14},-1", 5))
         elif kind == "happy":
             out.append(stroke(f"M{cx - 11},6 Q{cx},-10 {cx + 11},6", 5.5))
@@ -204,16 +205,11 @@ def face_eyes(kind, look=(0, 0)):
             out.append(stroke(f"M{cx - side * 10},-8 L{cx + side * 9},1 L{cx - side * 10},10", 5))
         elif kind == "wide":
             out.append(f'<circle cx="{cx}" cy="1" r="13" fill="#ffffff" stroke="{INK}" stroke-width="3.5"/>')
-            out.append(f'<circle cx="{cx + lx}" cy="{2 + ly}" r="4" fill="{INK}"/>')
-        elif kind == "narrow":
-            out.append(f'<ellipse cx="{cx + lx}" cy="{4 + ly}" rx="7" ry="6" fill="{INK}"/>')
-            out.append(stroke(f"M{cx - 13},{-1 - side * 2} L{cx + 13},{-1 + side * 2}", 5))
+            out.append(pupil(cx + lx, 2 + ly, 4, 4, 0))
         elif kind == "worried":
-            out.append(f'<ellipse cx="{cx + lx}" cy="{3 + ly}" rx="6.5" ry="8.5" fill="{INK}"/>')
-            out.append(f'<circle cx="{cx + lx + 2}" cy="{0 + ly}" r="2.4" fill="#ffffff"/>')
+            out.append(pupil(cx + lx, 3 + ly, 6.5, 8.5, 2.4))
         elif kind == "calm":
-            out.append(f'<ellipse cx="{cx + lx}" cy="{3 + ly}" rx="7" ry="8" fill="{INK}"/>')
-            out.append(f'<circle cx="{cx + lx + 2.5}" cy="{0 + ly}" r="2.4" fill="#ffffff"/>')
+            out.append(pupil(cx + lx, 3 + ly, 7, 8, 2.4))
             out.append(stroke(f"M{cx - 11},-5 Q{cx},-9 {cx + 11},-5", 4))
         else:
             raise ValueError(kind)
@@ -227,7 +223,6 @@ BROWS = {
     "up": ((-50, -46), (-50, -46)),
     "stern": ((-36, -48), (-36, -48)),
     "worried": ((-50, -38), (-50, -38)),
-    "raised": ((-42, -44), (-56, -50)),
     "skeptic": ((-38, -42), (-54, -50)),
 }
 
@@ -246,12 +241,8 @@ def face_mouth(kind):
         d = "M-28,40 Q0,44 28,40 Q24,74 0,74 Q-24,74 -28,40 Z"
         return (f'<path d="{d}" fill="#8c2f3a"/><path d="M-14,66 Q0,56 14,66 Q8,74 0,74 Q-8,74 -14,66 Z" fill="#f07a7a"/>'
                 + f'<path d="{d}" fill="none" stroke="{INK}" stroke-width="5" stroke-linejoin="round"/>')
-    if kind == "flat":
-        return stroke("M-16,50 L16,48", 5)
     if kind == "smirk":
         return stroke("M-16,52 Q4,52 20,42", 5)
-    if kind == "frown":
-        return stroke("M-22,56 Q0,40 22,56", 5.5)
     if kind == "tight":
         return stroke("M-24,50 Q-12,44 0,50 Q12,44 24,50", 5.5)
     if kind == "wavy":
