@@ -114,6 +114,15 @@ int FakeLiveClient::requests(const std::string& path) const {
     return found == m_requests.end() ? 0 : found->second;
 }
 
+bool FakeLiveClient::wait_for_requests(const std::string& path, int count,
+                                       std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(m_mutex);
+    return m_request_seen.wait_for(lock, timeout, [&] {
+        auto found = m_requests.find(PREFIX + path);
+        return found != m_requests.end() && found->second >= count;
+    });
+}
+
 int FakeLiveClient::connections() const {
     std::lock_guard lock(m_mutex);
     return m_connections;
@@ -165,6 +174,7 @@ void FakeLiveClient::accept_loop() {
 Answer FakeLiveClient::answer_for(const std::string& path) {
     std::lock_guard lock(m_mutex);
     ++m_requests[path];
+    m_request_seen.notify_all();
     auto found = m_answers.find(path);
     return found == m_answers.end() ? Answer::json("", 404) : found->second;
 }

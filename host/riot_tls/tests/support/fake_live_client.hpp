@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
@@ -56,6 +57,8 @@ class FakeLiveClient {
     // `path` is under the base address, such as "/playerlist".
     void set_answer(const std::string& path, Answer answer);
     int requests(const std::string& path) const;
+    // Waits until `path` has been asked `count` times in all; false when that did not happen in time.
+    bool wait_for_requests(const std::string& path, int count, std::chrono::milliseconds timeout) const;
     int connections() const;
     // The signature schemes of the latest ClientHello, in the order the client sent them.
     std::vector<std::uint16_t> announced_signature_schemes() const;
@@ -74,6 +77,7 @@ class FakeLiveClient {
 
     mutable std::mutex m_mutex;
     std::condition_variable m_stopped;
+    mutable std::condition_variable m_request_seen;
     bool m_stopping = false;
     std::map<std::string, Answer> m_answers;
     std::map<std::string, int> m_requests;
