@@ -17,6 +17,7 @@ function Harness({ sent, sending = false }: { sent: string[]; sending?: boolean 
         setValue('');
       }}
       sending={sending}
+      waiting={false}
       placeholder="느긋이한테 말 걸기"
       boxRef={box}
     />

@@ -10,12 +10,14 @@ export interface ChatInputProps {
   onChange: (value: string) => void;
   onSubmit: () => void;
   sending: boolean;
+  /** True while the conversation loads: nothing can be sent into it yet. */
+  waiting: boolean;
   placeholder: string;
   /** The text box, for the screen to put the focus back where the hand goes next. */
   boxRef: RefObject<HTMLTextAreaElement | null>;
 }
 
-export function ChatInput({ value, onChange, onSubmit, sending, placeholder, boxRef: box }: ChatInputProps) {
+export function ChatInput({ value, onChange, onSubmit, sending, waiting, placeholder, boxRef: box }: ChatInputProps) {
   const composing = useRef(false);
 
   // The box grows with its content, between one line and a few.
@@ -56,7 +58,7 @@ export function ChatInput({ value, onChange, onSubmit, sending, placeholder, box
         onCompositionStart={() => (composing.current = true)}
         onCompositionEnd={() => (composing.current = false)}
       />
-      <Button type="submit" busy={sending} disabled={value.trim() === ''}>
+      <Button type="submit" busy={sending} disabled={waiting || value.trim() === ''}>
         보내기
       </Button>
     </form>

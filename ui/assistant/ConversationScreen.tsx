@@ -72,6 +72,7 @@ export function ConversationScreen({ compact }: ConversationScreenProps) {
           onChange={setInput}
           onSubmit={() => sendText(input)}
           sending={conversation.sending}
+          waiting={conversation.loading}
           placeholder={`${label}한테 말 걸기 (Enter 보내기, Shift+Enter 줄바꿈)`}
           boxRef={box}
         />

@@ -62,11 +62,17 @@ export function useConversation(): Conversation {
   // Mirrors read inside async work, where the state of the render that started it is stale.
   const openIdRef = useRef<string | null>(null);
   const sendingRef = useRef(false);
+  const loadingRef = useRef(true);
   const inFlight = useRef<AbortController | null>(null);
   // Every open(), newConversation() and the screen going away start a new generation; reads that
   // began in an older one are dropped when they complete.
   const generation = useRef(0);
   const mounted = useRef(false);
+
+  const setLoadingBoth = (value: boolean) => {
+    loadingRef.current = value;
+    setLoading(value);
+  };
 
   const setOpen = (id: string | null) => {
     openIdRef.current = id;
@@ -83,7 +89,7 @@ export function useConversation(): Conversation {
     const ticket = ++generation.current;
     setOpen(id);
     setTurns([]);
-    setLoading(true);
+    setLoadingBoth(true);
     let next: Turn[] = [];
     try {
       const messages = await readMessages(id);
@@ -98,7 +104,7 @@ export function useConversation(): Conversation {
     }
     if (ticket !== generation.current) return;
     setTurns(next);
-    setLoading(false);
+    setLoadingBoth(false);
   }, []);
 
   useEffect(() => {
@@ -110,7 +116,7 @@ export function useConversation(): Conversation {
       setConversations(list);
       const first = list[0];
       if (first) void open(first.id);
-      else setLoading(false);
+      else setLoadingBoth(false);
     })();
     return () => {
       mounted.current = false;
@@ -124,12 +130,13 @@ export function useConversation(): Conversation {
     generation.current++;
     setOpen(null);
     setTurns([]);
-    setLoading(false);
+    setLoadingBoth(false);
   }, []);
 
   const send = useCallback((raw: string): boolean => {
     const text = raw.trim();
-    if (text === '' || sendingRef.current) return false;
+    // While a conversation loads, its history would replace the new turns when it arrives.
+    if (text === '' || sendingRef.current || loadingRef.current) return false;
     sendingRef.current = true;
     setSending(true);
     setTurns((previous) => [...previous, ...pendingTurns(text)]);
