@@ -1,0 +1,186 @@
+#include "app.hpp"
+
+#include "auth/oauth.hpp"
+#include "crypto.hpp"
+#include "db/schema.hpp"
+#include "rpc/instrument_catalog.hpp"
+#include "rpc/procedures.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+
+namespace neugeut::service {
+
+namespace {
+
+constexpr const char* ALLOWED_HEADERS =
+    "authorization, apikey, x-client-info, content-type, accept, prefer, accept-profile, content-profile, "
+    "x-supabase-api-version, x-retry-count, x-region, range, traceparent, tracestate, baggage";
+
+// The token-signing secret belongs to the data directory: made once, readable only by its owner, never
+// printed.
+Result<std::string> load_or_create_secret(const std::string& data_dir) {
+    std::string path = data_dir + "/jwt-secret";
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (fd >= 0) {
+        std::string hex;
+        for (unsigned char byte : crypto::random_bytes(32)) {
+            static constexpr char digits[] = "0123456789abcdef";
+            hex += digits[byte >> 4];
+            hex += digits[byte & 0xf];
+        }
+        bool written =
+            ::write(fd, hex.data(), hex.size()) == static_cast<ssize_t>(hex.size()) && ::fsync(fd) == 0;
+        ::close(fd);
+        if (!written)
+            return fail("토큰 비밀 키를 저장하지 못했어요: " + path);
+    }
+    std::ifstream in(path);
+    std::string secret;
+    std::getline(in, secret);
+    if (secret.size() < 64)
+        return fail("토큰 비밀 키 파일이 이상해요: " + path);
+    return secret;
+}
+
+bool iequals(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+} // namespace
+
+Result<std::unique_ptr<db::Database>> open_data_file(const std::string& data_dir) {
+    std::error_code error;
+    std::filesystem::create_directories(data_dir, error);
+    if (error)
+        return fail("데이터 폴더를 만들지 못했어요: " + data_dir + ": " + error.message());
+    ::chmod(data_dir.c_str(), 0700);
+    auto db = NEUGEUT_TRY(db::Database::open(data_dir + "/neugeut.db"));
+    std::string ddl =
+        db::Schema::instance().ddl() + auth::Accounts::ddl() + auth::oauth_ddl() + rpc::procedures_ddl();
+    auto created = db->exec(ddl);
+    if (!created)
+        return fail("데이터 파일의 표를 만들지 못했어요: " + created.error().details);
+    auto catalogued = rpc::install_instrument_catalog(*db);
+    if (!catalogued)
+        return fail("종목 목록을 넣지 못했어요: " + catalogued.error().details);
+    return db;
+}
+
+ApiResult<rest::Caller> Context::caller_of(const http::Request& request) const {
+    std::string_view authorization = request.header("authorization");
+    if (authorization.empty())
+        return rest::Caller{};
+    if (authorization.size() < 7 || !iequals(authorization.substr(0, 7), "bearer "))
+        return fail_with(ErrorCode::JwtInvalid, "Expected a Bearer token in the Authorization header");
+    std::string_view token = authorization.substr(7);
+    if (token == options.publishable_key)
+        return rest::Caller{};
+    auto claims = accounts.verify(token);
+    if (!claims) {
+        if (claims.error() == auth::TokenProblem::Expired)
+            return fail_with(ErrorCode::JwtExpired, "JWT expired");
+        return fail_with(ErrorCode::JwtInvalid, "JWSError JWSInvalidSignature");
+    }
+    return rest::Caller{claims->user_id};
+}
+
+Result<std::unique_ptr<Service>> Service::open(const Options& options) {
+    crypto::initialise();
+    std::unique_ptr<Service> service(new Service(options));
+    service->m_db = NEUGEUT_TRY(open_data_file(options.data_dir));
+    std::string secret = NEUGEUT_TRY(load_or_create_secret(options.data_dir));
+    service->m_accounts = std::make_unique<auth::Accounts>(
+        *service->m_db, service->m_clock,
+        auth::TokenSigner(secret,
+                          "http://" + options.address + ":" + std::to_string(options.port) + "/auth/v1"));
+    auto loaded = service->m_accounts->load_sessions();
+    if (!loaded)
+        return fail("세션을 읽지 못했어요: " + loaded.error().details);
+    service->m_executor = std::make_unique<rest::Executor>(*service->m_db, service->m_clock);
+    service->m_context.reset(new Context{service->m_io, service->m_workers, *service->m_db, service->m_clock,
+                                         *service->m_accounts, *service->m_executor, service->m_options,
+                                         service->m_router, service->m_functions});
+    add_auth_routes(*service->m_context);
+    add_oauth_routes(*service->m_context);
+    add_rest_routes(*service->m_context);
+    // The server functions arrive with their own module; until then every name answers a JSON 404.
+    service->m_router.add_prefix(
+        "*", std::string(http::FunctionRegistry::PREFIX),
+        [functions = &service->m_functions](const std::shared_ptr<http::Exchange>& exchange) {
+            functions->route(exchange);
+        });
+    return service;
+}
+
+Service::~Service() {
+    m_workers.join();
+}
+
+void Service::dispatch(const std::shared_ptr<http::Exchange>& exchange) {
+    const http::Request& request = exchange->request();
+    if (request.method() == "OPTIONS") {
+        std::string_view asked = request.header("access-control-request-headers");
+        exchange->respond(
+            http::Response::empty(204)
+                .header("Access-Control-Allow-Methods", "GET, POST, PUT, PATCH, DELETE, OPTIONS, HEAD")
+                .header("Access-Control-Allow-Headers", asked.empty() ? ALLOWED_HEADERS : std::string(asked))
+                .header("Access-Control-Max-Age", "86400"));
+        return;
+    }
+    // A browser follows the OAuth entry by navigation, which cannot carry the key.
+    bool needs_key = request.path != "/auth/v1/oauth/authorize";
+    if (needs_key) {
+        std::string_view key = request.header("apikey");
+        if (key.empty()) {
+            exchange->respond(http::Response::error(
+                ApiError::make(ErrorCode::MissingApiKey, "No API key found in request", {},
+                               "No `apikey` request header or url param was found.")));
+            return;
+        }
+        if (!crypto::equal_constant_time(key, m_options.publishable_key)) {
+            exchange->respond(http::Response::error(ApiError::make(
+                ErrorCode::InvalidApiKey, "Invalid API key", {}, "Double check your publishable key.")));
+            return;
+        }
+    }
+    m_router.route(exchange);
+}
+
+Result<unsigned short> Service::listen() {
+    http::ServerSettings settings;
+    settings.address = m_options.address;
+    settings.port = m_options.port;
+    settings.common_headers = {
+        {"Access-Control-Allow-Origin", "*"},
+        {"Access-Control-Expose-Headers",
+         "Content-Range, X-Supabase-Api-Version, Content-Type, Location, x-sb-error-code, Proxy-Status"},
+    };
+    m_server = NEUGEUT_TRY(http::Server::listen(
+        m_io, settings, [this](const std::shared_ptr<http::Exchange>& exchange) { dispatch(exchange); }));
+    return m_server->port();
+}
+
+void Service::run() {
+    m_io.run();
+}
+
+void Service::stop() {
+    boost::asio::post(m_io, [this] {
+        if (m_server)
+            m_server->stop();
+        m_io.stop();
+    });
+}
+
+} // namespace neugeut::service

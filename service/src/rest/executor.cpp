@@ -1,0 +1,624 @@
+#include "rest/executor.hpp"
+
+#include "crypto.hpp"
+#include "db/values.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+namespace neugeut::service::rest {
+
+using db::Column;
+using db::SqlValue;
+using db::Table;
+
+namespace {
+
+constexpr std::size_t MAX_IN_ITEMS = 1000;
+
+std::string q(std::string_view name) {
+    return db::quote_identifier(name);
+}
+
+std::string group_key(const SqlValue& value) {
+    if (auto* i = std::get_if<std::int64_t>(&value))
+        return "i" + std::to_string(*i);
+    if (auto* d = std::get_if<double>(&value))
+        return "d" + std::to_string(*d);
+    if (auto* s = std::get_if<std::string>(&value))
+        return "t" + *s;
+    return "n";
+}
+
+ApiResult<const Column*> column_of(const Table& table, const std::string& name) {
+    const Column* column = table.column(name);
+    if (!column)
+        return fail_with(ErrorCode::UnknownColumn, "column " + table.name + "." + name + " does not exist");
+    return column;
+}
+
+std::string like_pattern(std::string_view value) {
+    std::string pattern;
+    for (char c : value)
+        pattern += c == '*' ? '%' : c;
+    return pattern;
+}
+
+bool is_textual(const Column& column) {
+    return column.type == db::ColumnType::Text || column.type == db::ColumnType::Uuid ||
+           column.type == db::ColumnType::Date || column.type == db::ColumnType::Timestamp;
+}
+
+ApiResult<std::pair<std::string, std::vector<SqlValue>>> filter_sql(const Table& table,
+                                                                    const Filter& filter) {
+    const Column* column = NEUGEUT_TRY(column_of(table, filter.column));
+    std::string name = q(column->name);
+    std::string sql;
+    std::vector<SqlValue> params;
+    auto needs_scalar = [&]() -> ApiResult<void> {
+        if (column->type == db::ColumnType::Json || column->type == db::ColumnType::TextArray)
+            return fail_with(ErrorCode::UndefinedOperator,
+                             "operator does not exist for column " + table.name + "." + column->name);
+        return {};
+    };
+    switch (filter.op) {
+    case FilterOp::Eq:
+    case FilterOp::Neq:
+    case FilterOp::Gt:
+    case FilterOp::Gte:
+    case FilterOp::Lt:
+    case FilterOp::Lte: {
+        NEUGEUT_TRY(needs_scalar());
+        static const char* symbols[] = {" = ", " <> ", " > ", " >= ", " < ", " <= "};
+        sql = name + symbols[static_cast<int>(filter.op)] + "?";
+        params.push_back(NEUGEUT_TRY(db::from_text(*column, filter.value)));
+        break;
+    }
+    case FilterOp::Like:
+    case FilterOp::Ilike:
+        if (!is_textual(*column))
+            return fail_with(ErrorCode::UndefinedOperator,
+                             "operator does not exist: " + column->name + " ~~ unknown (not a text column)");
+        sql = filter.op == FilterOp::Like ? name + " LIKE ? ESCAPE '\\'"
+                                          : "lower(" + name + ") LIKE lower(?) ESCAPE '\\'";
+        params.push_back(like_pattern(filter.value));
+        break;
+    case FilterOp::In: {
+        NEUGEUT_TRY(needs_scalar());
+        if (filter.values.size() > MAX_IN_ITEMS)
+            return fail_with(ErrorCode::QueryParse, "too many values in an in filter",
+                             "At most " + std::to_string(MAX_IN_ITEMS) + " values");
+        if (filter.values.empty()) {
+            sql = "0";
+            break;
+        }
+        std::vector<SqlValue> values;
+        for (const auto& text : filter.values)
+            values.push_back(NEUGEUT_TRY(db::from_text(*column, text)));
+        sql = name + " IN (SELECT value FROM json_each(?))";
+        params.push_back(json_list(values));
+        break;
+    }
+    case FilterOp::Is:
+        if (filter.value == "null" || filter.value == "unknown") {
+            sql = name + " IS NULL";
+        } else {
+            if (column->type != db::ColumnType::Bool)
+                return fail_with(ErrorCode::UndefinedOperator,
+                                 "operator does not exist: " + column->name + " IS " + filter.value);
+            sql = name + (filter.value == "true" ? " IS 1" : " IS 0");
+        }
+        break;
+    }
+    if (filter.negate)
+        sql = "NOT (" + sql + ")";
+    return std::make_pair(std::move(sql), std::move(params));
+}
+
+ApiResult<std::string> order_sql(const Table& table, const std::vector<OrderTerm>& order) {
+    std::string sql;
+    for (const auto& term : order) {
+        const Column* column = NEUGEUT_TRY(column_of(table, term.column));
+        bool nulls_first = term.nulls_first.value_or(term.descending);
+        sql += q(column->name) + (term.descending ? " DESC" : " ASC") +
+               (nulls_first ? " NULLS FIRST" : " NULLS LAST") + ", ";
+    }
+    return sql + "rowid";
+}
+
+SqlValue literal_value(const std::string& literal) {
+    if (literal.size() >= 2 && literal.front() == '\'')
+        return literal.substr(1, literal.size() - 2);
+    if (literal.find('.') != std::string::npos)
+        return std::stod(literal);
+    return static_cast<std::int64_t>(std::stoll(literal));
+}
+
+} // namespace
+
+std::string json_list(const std::vector<SqlValue>& values) {
+    std::string out = "[";
+    for (const auto& value : values) {
+        if (out.size() > 1)
+            out += ',';
+        if (auto* i = std::get_if<std::int64_t>(&value))
+            out += std::to_string(*i);
+        else if (auto* d = std::get_if<double>(&value))
+            db::append_json_number(out, *d);
+        else if (auto* s = std::get_if<std::string>(&value))
+            db::append_json_string(out, *s);
+        else
+            out += "null";
+    }
+    return out + "]";
+}
+
+void Executor::Condition::add(std::string fragment, std::vector<SqlValue> values) {
+    sql += sql.empty() ? fragment : " AND " + fragment;
+    for (auto& value : values)
+        params.push_back(std::move(value));
+}
+
+ApiResult<Executor::Condition> Executor::access_condition(const Table& table, const Caller& caller,
+                                                          const Query& query, const std::string& path) {
+    Condition condition;
+    if (table.access == db::Access::Owned)
+        condition.add(q(table.owner) + " = ?", {caller.user_id});
+    for (const auto& filter : query.filters) {
+        if (filter.path != path)
+            continue;
+        auto [sql, params] = NEUGEUT_TRY(filter_sql(table, filter));
+        condition.add(std::move(sql), std::move(params));
+    }
+    return condition;
+}
+
+ApiResult<std::vector<Executor::Rendered>>
+Executor::fetch(const Table& table, const std::vector<SelectItem>& items, const std::string& path,
+                const Query& query, Condition condition, const std::string& group_column, bool page_in_sql,
+                const Caller& caller) {
+    struct Output {
+        const Column* column = nullptr; // null: an embed
+        std::size_t embed = 0;
+        std::string key;
+    };
+    struct Embed {
+        db::Relation relation;
+        const SelectItem* item;
+        std::string path;
+        std::size_t key_index;
+    };
+    std::vector<Output> outputs;
+    std::vector<Embed> embeds;
+    std::vector<std::string> key_columns;
+    auto key_index = [&](const std::string& name) {
+        auto found = std::find(key_columns.begin(), key_columns.end(), name);
+        if (found != key_columns.end())
+            return static_cast<std::size_t>(found - key_columns.begin());
+        key_columns.push_back(name);
+        return key_columns.size() - 1;
+    };
+    if (!group_column.empty())
+        key_index(group_column);
+    for (const auto& item : items) {
+        switch (item.kind) {
+        case SelectItem::Kind::Star:
+            for (const auto& column : table.columns)
+                outputs.push_back(Output{&column, 0, column.name});
+            break;
+        case SelectItem::Kind::Column:
+            outputs.push_back(Output{NEUGEUT_TRY(column_of(table, item.name)), 0, item.key()});
+            break;
+        case SelectItem::Kind::Embed: {
+            auto relation = db::Schema::instance().relation(table, item.name);
+            if (!relation)
+                return fail_with(ErrorCode::UnknownRelation, "Could not find a relationship between '" +
+                                                                 table.name + "' and '" + item.name +
+                                                                 "' in the schema cache");
+            std::string child_path = path.empty() ? item.key() : path + "." + item.key();
+            embeds.push_back(Embed{*relation, &item, child_path, key_index(relation->local_column)});
+            outputs.push_back(Output{nullptr, embeds.size() - 1, item.key()});
+            break;
+        }
+        }
+    }
+
+    Paging paging;
+    if (auto found = query.paging.find(path); found != query.paging.end())
+        paging = found->second;
+    auto access = NEUGEUT_TRY(access_condition(table, caller, query, path));
+    condition.add(access.sql.empty() ? "1" : access.sql, std::move(access.params));
+
+    std::string sql = "SELECT rowid";
+    for (const auto& key : key_columns)
+        sql += ", " + q(key);
+    for (const auto& output : outputs)
+        if (output.column)
+            sql += ", " + q(output.column->name);
+    sql += " FROM " + q(table.name) + " WHERE " + condition.sql + " ORDER BY " +
+           NEUGEUT_TRY(order_sql(table, paging.order));
+    if (page_in_sql && (paging.limit || paging.offset > 0))
+        sql += " LIMIT " + std::to_string(paging.limit.value_or(-1)) + " OFFSET " +
+               std::to_string(paging.offset);
+
+    std::vector<Rendered> rows;
+    std::vector<std::vector<SqlValue>> keys;
+    std::vector<std::vector<std::string>> fields;
+    {
+        auto statement = NEUGEUT_TRY(m_db.prepare(sql));
+        for (std::size_t i = 0; i < condition.params.size(); ++i)
+            statement->bind(static_cast<int>(i + 1), condition.params[i]);
+        while (NEUGEUT_TRY(statement->step())) {
+            Rendered row;
+            row.rowid = statement->integer(0);
+            std::vector<SqlValue> row_keys;
+            for (std::size_t k = 0; k < key_columns.size(); ++k)
+                row_keys.push_back(statement->value(static_cast<int>(k + 1)));
+            if (!group_column.empty())
+                row.group = row_keys[0];
+            std::vector<std::string> row_fields;
+            int at = static_cast<int>(key_columns.size()) + 1;
+            for (const auto& output : outputs) {
+                std::string field;
+                if (output.column)
+                    db::append_json(field, *output.column, *statement, at++);
+                row_fields.push_back(std::move(field));
+            }
+            rows.push_back(std::move(row));
+            keys.push_back(std::move(row_keys));
+            fields.push_back(std::move(row_fields));
+        }
+    }
+
+    for (std::size_t e = 0; e < embeds.size(); ++e) {
+        const Embed& embed = embeds[e];
+        std::vector<SqlValue> wanted;
+        std::set<std::string> seen;
+        for (const auto& row_keys : keys) {
+            const SqlValue& value = row_keys[embed.key_index];
+            if (!std::holds_alternative<std::monostate>(value) && seen.insert(group_key(value)).second)
+                wanted.push_back(value);
+        }
+        std::map<std::string, std::vector<std::string>> children;
+        if (!wanted.empty()) {
+            Condition child_condition;
+            child_condition.add(q(embed.relation.target_column) + " IN (SELECT value FROM json_each(?))",
+                                {json_list(wanted)});
+            auto child_rows =
+                NEUGEUT_TRY(fetch(*embed.relation.target, embed.item->children, embed.path, query,
+                                  std::move(child_condition), embed.relation.target_column, false, caller));
+            for (auto& child : child_rows)
+                children[group_key(child.group)].push_back(std::move(child.json));
+        }
+        Paging child_paging;
+        if (auto found = query.paging.find(embed.path); found != query.paging.end())
+            child_paging = found->second;
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            std::size_t output_at = 0;
+            for (std::size_t o = 0; o < outputs.size(); ++o)
+                if (!outputs[o].column && outputs[o].embed == e)
+                    output_at = o;
+            auto found = children.find(group_key(keys[r][embed.key_index]));
+            std::string& field = fields[r][output_at];
+            if (embed.relation.to_one) {
+                field = found == children.end() || found->second.empty() ? "null" : found->second.front();
+                continue;
+            }
+            field = "[";
+            if (found != children.end()) {
+                auto& list = found->second;
+                std::size_t begin =
+                    std::min<std::size_t>(static_cast<std::size_t>(child_paging.offset), list.size());
+                std::size_t end =
+                    child_paging.limit
+                        ? std::min<std::size_t>(begin + static_cast<std::size_t>(*child_paging.limit),
+                                                list.size())
+                        : list.size();
+                for (std::size_t c = begin; c < end; ++c)
+                    field += (c > begin ? "," : "") + list[c];
+            }
+            field += "]";
+        }
+    }
+
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        std::string& json = rows[r].json;
+        json = "{";
+        for (std::size_t o = 0; o < outputs.size(); ++o) {
+            if (o)
+                json += ',';
+            db::append_json_string(json, outputs[o].key);
+            json += ':';
+            json += fields[r][o];
+        }
+        json += '}';
+    }
+    return rows;
+}
+
+ApiResult<std::vector<std::string>> Executor::read(const Table& table, const Query& query,
+                                                   const Caller& caller) {
+    if (!caller.signed_in())
+        return std::vector<std::string>{};
+    auto rows = NEUGEUT_TRY(fetch(table, query.select, "", query, Condition{}, "", true, caller));
+    std::vector<std::string> out;
+    out.reserve(rows.size());
+    for (auto& row : rows)
+        out.push_back(std::move(row.json));
+    return out;
+}
+
+ApiResult<std::int64_t> Executor::count(const Table& table, const Query& query, const Caller& caller) {
+    if (!caller.signed_in())
+        return std::int64_t{0};
+    auto condition = NEUGEUT_TRY(access_condition(table, caller, query, ""));
+    auto statement = NEUGEUT_TRY(m_db.prepare("SELECT count(*) FROM " + q(table.name) + " WHERE " +
+                                              (condition.sql.empty() ? "1" : condition.sql)));
+    for (std::size_t i = 0; i < condition.params.size(); ++i)
+        statement->bind(static_cast<int>(i + 1), condition.params[i]);
+    NEUGEUT_TRY(statement->step());
+    return statement->integer(0);
+}
+
+ApiResult<RowIds> Executor::find(const Table& table, const Query& query, const Caller& caller) {
+    auto condition = NEUGEUT_TRY(access_condition(table, caller, query, ""));
+    auto statement = NEUGEUT_TRY(m_db.prepare("SELECT rowid FROM " + q(table.name) + " WHERE " +
+                                              (condition.sql.empty() ? "1" : condition.sql)));
+    for (std::size_t i = 0; i < condition.params.size(); ++i)
+        statement->bind(static_cast<int>(i + 1), condition.params[i]);
+    RowIds rows;
+    while (NEUGEUT_TRY(statement->step()))
+        rows.push_back(statement->integer(0));
+    return rows;
+}
+
+ApiResult<std::vector<std::string>> Executor::render(const Table& table, const Query& query,
+                                                     const RowIds& rows, const Caller& caller) {
+    if (rows.empty())
+        return std::vector<std::string>{};
+    std::vector<SqlValue> ids(rows.begin(), rows.end());
+    Condition condition;
+    condition.add("rowid IN (SELECT value FROM json_each(?))", {json_list(ids)});
+    Query without_top_filters = query;
+    std::erase_if(without_top_filters.filters, [](const Filter& f) { return f.path.empty(); });
+    without_top_filters.paging.erase("");
+    auto rendered = NEUGEUT_TRY(
+        fetch(table, query.select, "", without_top_filters, std::move(condition), "", false, caller));
+    // Answer in the order the rows were written.
+    std::map<std::int64_t, std::string> by_id;
+    for (auto& row : rendered)
+        by_id[row.rowid] = std::move(row.json);
+    std::vector<std::string> out;
+    for (auto id : rows)
+        if (auto found = by_id.find(id); found != by_id.end())
+            out.push_back(std::move(found->second));
+    return out;
+}
+
+ApiResult<void> Executor::check_write(const Table& table, const Caller& caller, bool allowed) {
+    if (!caller.signed_in())
+        return fail_with(ErrorCode::RowSecurityAnon,
+                         "new row violates row-level security policy for table \"" + table.name + "\"", "",
+                         "Sign in first");
+    if (!allowed || table.is_view())
+        return fail_with(ErrorCode::RowSecurity, "permission denied for table " + table.name);
+    return {};
+}
+
+SqlValue Executor::default_value(const Column& column, const Caller& caller) const {
+    switch (column.default_kind) {
+    case db::Default::Literal:
+        return literal_value(column.literal);
+    case db::Default::Uuid:
+        return crypto::uuid_v4();
+    case db::Default::Now:
+        return format_instant(m_clock.now());
+    case db::Default::Owner:
+        return caller.user_id;
+    default:
+        return std::monostate{};
+    }
+}
+
+ApiResult<RowIds> Executor::insert(const Table& table, const nlohmann::json& body, const Query& query,
+                                   const WriteOptions& options, const Caller& caller) {
+    NEUGEUT_TRY(check_write(table, caller, table.permissions.insert || options.trusted));
+    std::vector<const nlohmann::json*> objects;
+    if (body.is_object()) {
+        objects.push_back(&body);
+    } else if (body.is_array()) {
+        for (const auto& item : body) {
+            if (!item.is_object())
+                return fail_with(ErrorCode::InvalidBody, "All object keys must match",
+                                 "Every element of the array must be an object");
+            objects.push_back(&item);
+        }
+    } else {
+        return fail_with(ErrorCode::InvalidBody, "Empty or invalid json", "Expected an object or an array");
+    }
+
+    // 1. The columns the request names: the columns parameter, else every key of every row.
+    std::set<std::string> named(query.columns.begin(), query.columns.end());
+    if (query.columns.empty())
+        for (const auto* object : objects)
+            for (const auto& item : object->items())
+                named.insert(item.key());
+    for (const auto& name : named)
+        if (!table.column(name))
+            return fail_with(ErrorCode::UnknownWriteColumn, "Could not find the '" + name + "' column of '" +
+                                                                table.name + "' in the schema cache");
+
+    // 2. The conflict target of an upsert must be the key or a unique set of columns.
+    const db::UniqueKey* target = nullptr;
+    db::UniqueKey primary{table.primary_key, false};
+    if (options.resolution != Resolution::Error || !query.on_conflict.empty()) {
+        std::vector<std::string> wanted = query.on_conflict.empty() ? table.primary_key : query.on_conflict;
+        std::set<std::string> wanted_set(wanted.begin(), wanted.end());
+        auto same = [&](const std::vector<std::string>& columns) {
+            return std::set<std::string>(columns.begin(), columns.end()) == wanted_set;
+        };
+        if (same(primary.columns))
+            target = &primary;
+        for (const auto& key : table.unique)
+            if (same(key.columns))
+                target = &key;
+        if (!target)
+            return fail_with(
+                ErrorCode::NoConflictTarget,
+                "there is no unique or exclusion constraint matching the ON CONFLICT specification");
+    }
+
+    RowIds written;
+    for (const auto* object : objects) {
+        // 3. Every column's value: given, defaulted, or null when named but missing.
+        std::vector<SqlValue> values;
+        values.reserve(table.columns.size());
+        for (const auto& column : table.columns) {
+            SqlValue value;
+            if (named.count(column.name) && object->contains(column.name))
+                value = NEUGEUT_TRY(db::from_json(column, (*object)[column.name]));
+            else if (named.count(column.name) && !options.missing_default)
+                value = std::monostate{};
+            else
+                value = default_value(column, caller);
+            if (column.name == table.owner) {
+                if (!std::holds_alternative<std::monostate>(value) &&
+                    std::get<std::string>(value) != caller.user_id)
+                    return fail_with(ErrorCode::RowSecurity,
+                                     "new row violates row-level security policy for table \"" + table.name +
+                                         "\"");
+                value = caller.user_id;
+            }
+            if (std::holds_alternative<std::monostate>(value) && !column.nullable &&
+                column.default_kind != db::Default::Identity)
+                return fail_with(ErrorCode::NotNull, "null value in column \"" + column.name +
+                                                         "\" of relation \"" + table.name +
+                                                         "\" violates not-null constraint");
+            values.push_back(std::move(value));
+        }
+
+        // 4. An upsert first looks for the row it would collide with.
+        if (target) {
+            std::string sql = "SELECT rowid";
+            sql += table.access == db::Access::Owned ? ", " + q(table.owner) : std::string();
+            sql += " FROM " + q(table.name) + " WHERE ";
+            std::vector<SqlValue> params;
+            for (std::size_t k = 0; k < target->columns.size(); ++k) {
+                const auto& name = target->columns[k];
+                auto index = static_cast<std::size_t>(table.column(name) - table.columns.data());
+                sql += (k ? " AND " : "") + q(name) + (target->nulls_equal ? " IS ?" : " = ?");
+                params.push_back(values[index]);
+            }
+            auto statement = NEUGEUT_TRY(m_db.prepare(sql));
+            for (std::size_t i = 0; i < params.size(); ++i)
+                statement->bind(static_cast<int>(i + 1), params[i]);
+            if (NEUGEUT_TRY(statement->step())) {
+                std::int64_t rowid = statement->integer(0);
+                if (table.access == db::Access::Owned && statement->text(1) != caller.user_id)
+                    return fail_with(ErrorCode::RowSecurity,
+                                     "new row violates row-level security policy (USING "
+                                     "expression) for table \"" +
+                                         table.name + "\"");
+                if (options.resolution == Resolution::IgnoreDuplicates)
+                    continue;
+                if (options.resolution == Resolution::MergeDuplicates) {
+                    std::string update = "UPDATE " + q(table.name) + " SET ";
+                    std::vector<SqlValue> update_params;
+                    for (std::size_t c = 0; c < table.columns.size(); ++c) {
+                        if (!named.count(table.columns[c].name) || table.columns[c].name == table.owner)
+                            continue;
+                        update += (update_params.empty() ? "" : ", ") + q(table.columns[c].name) + " = ?";
+                        update_params.push_back(values[c]);
+                    }
+                    if (!update_params.empty()) {
+                        update += " WHERE rowid = ?";
+                        update_params.push_back(rowid);
+                        auto write = NEUGEUT_TRY(m_db.prepare(update));
+                        for (std::size_t i = 0; i < update_params.size(); ++i)
+                            write->bind(static_cast<int>(i + 1), update_params[i]);
+                        NEUGEUT_TRY(write->step());
+                    }
+                    written.push_back(rowid);
+                    continue;
+                }
+            }
+        }
+
+        // 5. A plain insert; an identity column left null takes the next number.
+        std::string columns_sql, placeholders;
+        std::vector<SqlValue> params;
+        for (std::size_t c = 0; c < table.columns.size(); ++c) {
+            if (table.columns[c].default_kind == db::Default::Identity &&
+                std::holds_alternative<std::monostate>(values[c]))
+                continue;
+            columns_sql += (params.empty() ? "" : ", ") + q(table.columns[c].name);
+            placeholders += params.empty() ? "?" : ", ?";
+            params.push_back(values[c]);
+        }
+        auto statement = NEUGEUT_TRY(m_db.prepare("INSERT INTO " + q(table.name) + " (" + columns_sql +
+                                                  ") VALUES (" + placeholders + ")"));
+        for (std::size_t i = 0; i < params.size(); ++i)
+            statement->bind(static_cast<int>(i + 1), params[i]);
+        NEUGEUT_TRY(statement->step());
+        written.push_back(sqlite3_last_insert_rowid(m_db.handle()));
+    }
+    return written;
+}
+
+ApiResult<RowIds> Executor::update(const Table& table, const nlohmann::json& body, const Query& query,
+                                   const Caller& caller) {
+    NEUGEUT_TRY(check_write(table, caller, table.permissions.update));
+    if (!body.is_object())
+        return fail_with(ErrorCode::InvalidBody, "Empty or invalid json", "Expected an object");
+    std::string sets;
+    std::vector<SqlValue> params;
+    for (const auto& item : body.items()) {
+        const Column* column = table.column(item.key());
+        if (!column)
+            return fail_with(ErrorCode::UnknownWriteColumn, "Could not find the '" + item.key() +
+                                                                "' column of '" + table.name +
+                                                                "' in the schema cache");
+        SqlValue value = NEUGEUT_TRY(db::from_json(*column, item.value()));
+        if (column->name == table.owner) {
+            if (!std::holds_alternative<std::string>(value) || std::get<std::string>(value) != caller.user_id)
+                return fail_with(ErrorCode::RowSecurity,
+                                 "new row violates row-level security policy for table \"" + table.name +
+                                     "\"");
+            continue;
+        }
+        if (std::holds_alternative<std::monostate>(value) && !column->nullable)
+            return fail_with(ErrorCode::NotNull, "null value in column \"" + column->name +
+                                                     "\" of relation \"" + table.name +
+                                                     "\" violates not-null constraint");
+        sets += (params.empty() ? "" : ", ") + q(column->name) + " = ?";
+        params.push_back(std::move(value));
+    }
+    if (params.empty())
+        return find(table, query, caller);
+    auto condition = NEUGEUT_TRY(access_condition(table, caller, query, ""));
+    for (auto& param : condition.params)
+        params.push_back(std::move(param));
+    auto statement =
+        NEUGEUT_TRY(m_db.prepare("UPDATE " + q(table.name) + " SET " + sets + " WHERE " +
+                                 (condition.sql.empty() ? "1" : condition.sql) + " RETURNING rowid"));
+    for (std::size_t i = 0; i < params.size(); ++i)
+        statement->bind(static_cast<int>(i + 1), params[i]);
+    RowIds rows;
+    while (NEUGEUT_TRY(statement->step()))
+        rows.push_back(statement->integer(0));
+    return rows;
+}
+
+ApiResult<void> Executor::remove(const Table& table, const RowIds& rows) {
+    if (rows.empty())
+        return {};
+    std::vector<SqlValue> ids(rows.begin(), rows.end());
+    NEUGEUT_TRY(m_db.run("DELETE FROM " + q(table.name) + " WHERE rowid IN (SELECT value FROM json_each(?))",
+                         {json_list(ids)}));
+    return {};
+}
+
+} // namespace neugeut::service::rest

@@ -1,0 +1,214 @@
+// /rest/v1: tables and remote procedures, answered the way the hosted service's REST layer answers them.
+
+#include "app.hpp"
+#include "db/schema.hpp"
+#include "rpc/procedures.hpp"
+
+#include <nlohmann/json.hpp>
+
+namespace neugeut::service {
+
+namespace {
+
+using http::Exchange;
+using http::Response;
+
+constexpr std::string_view SINGLE_OBJECT = "application/vnd.pgrst.object+json";
+
+struct Prefer {
+    bool representation = false;
+    bool count = false;
+    rest::WriteOptions write;
+};
+
+Prefer parse_prefer(std::string_view header) {
+    Prefer prefer;
+    std::size_t at = 0;
+    while (at <= header.size()) {
+        auto comma = header.find(',', at);
+        std::string_view item =
+            header.substr(at, comma == std::string_view::npos ? header.size() - at : comma - at);
+        while (!item.empty() && item.front() == ' ')
+            item.remove_prefix(1);
+        while (!item.empty() && item.back() == ' ')
+            item.remove_suffix(1);
+        if (item == "return=representation")
+            prefer.representation = true;
+        else if (item == "count=exact" || item == "count=planned" || item == "count=estimated")
+            prefer.count = true;
+        else if (item == "resolution=merge-duplicates")
+            prefer.write.resolution = rest::Resolution::MergeDuplicates;
+        else if (item == "resolution=ignore-duplicates")
+            prefer.write.resolution = rest::Resolution::IgnoreDuplicates;
+        else if (item == "missing=default")
+            prefer.write.missing_default = true;
+        if (comma == std::string_view::npos)
+            break;
+        at = comma + 1;
+    }
+    return prefer;
+}
+
+std::string join_rows(const std::vector<std::string>& rows) {
+    std::size_t size = 2;
+    for (const auto& row : rows)
+        size += row.size() + 1;
+    std::string out;
+    out.reserve(size);
+    out += '[';
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (i)
+            out += ',';
+        out += rows[i];
+    }
+    out += ']';
+    return out;
+}
+
+std::string content_range(std::int64_t offset, std::size_t rows, std::optional<std::int64_t> total) {
+    std::string range = rows == 0 ? "*" : std::to_string(offset) + "-" + std::to_string(offset + rows - 1);
+    return range + "/" + (total ? std::to_string(*total) : "*");
+}
+
+// The answer for rows read or written: an array, or the one object a singular request asked for.
+ApiResult<Response> rows_response(int status, const std::vector<std::string>& rows, bool singular) {
+    if (singular) {
+        if (rows.size() != 1)
+            return fail_with(ErrorCode::NotSingular, "Cannot coerce the result to a single JSON object",
+                             "The result contains " + std::to_string(rows.size()) + " rows");
+        Response response = Response::empty(status);
+        response.body = rows.front();
+        response.header("Content-Type", std::string(SINGLE_OBJECT) + "; charset=utf-8");
+        return response;
+    }
+    return Response::json(status, join_rows(rows));
+}
+
+ApiResult<nlohmann::json> parse_body(const http::Request& request) {
+    auto body = nlohmann::json::parse(request.body(), nullptr, false);
+    if (body.is_discarded())
+        return fail_with(ErrorCode::InvalidBody, "Empty or invalid json",
+                         "The request body is not valid JSON");
+    return body;
+}
+
+ApiResult<Response> handle_table(Context& context, const http::Request& request, const db::Table& table) {
+    auto caller = NEUGEUT_TRY(context.caller_of(request));
+    auto query = NEUGEUT_TRY(rest::parse_query(request.query));
+    Prefer prefer = parse_prefer(request.header("prefer"));
+    bool singular = request.header("accept").find(SINGLE_OBJECT) != std::string_view::npos;
+    std::string_view method = request.method();
+    rest::Executor& executor = context.executor;
+
+    if (method == "GET" || method == "HEAD") {
+        auto rows = NEUGEUT_TRY(executor.read(table, query, caller));
+        std::optional<std::int64_t> total;
+        if (prefer.count)
+            total = NEUGEUT_TRY(executor.count(table, query, caller));
+        std::int64_t offset = query.paging.count("") ? query.paging[""].offset : 0;
+        auto response = NEUGEUT_TRY(rows_response(200, rows, singular));
+        response.header("Content-Range", content_range(offset, rows.size(), total));
+        return response;
+    }
+
+    db::Transaction transaction(context.db);
+    std::vector<std::string> rows;
+    rest::RowIds written;
+    int status = 200;
+    if (method == "POST") {
+        auto body = NEUGEUT_TRY(parse_body(request));
+        NEUGEUT_TRY(transaction.begin());
+        written = NEUGEUT_TRY(executor.insert(table, body, query, prefer.write, caller));
+        status = 201;
+    } else if (method == "PATCH") {
+        auto body = NEUGEUT_TRY(parse_body(request));
+        NEUGEUT_TRY(transaction.begin());
+        written = NEUGEUT_TRY(executor.update(table, body, query, caller));
+    } else if (method == "DELETE") {
+        NEUGEUT_TRY(executor.check_write(table, caller, table.permissions.remove));
+        NEUGEUT_TRY(transaction.begin());
+        written = NEUGEUT_TRY(executor.find(table, query, caller));
+        if (prefer.representation)
+            rows = NEUGEUT_TRY(executor.render(table, query, written, caller));
+        NEUGEUT_TRY(executor.remove(table, written));
+    } else {
+        return fail_with(ErrorCode::MethodNotAllowed, "허용되지 않은 요청 방식이에요", std::string(method));
+    }
+    if (prefer.representation && method != "DELETE")
+        rows = NEUGEUT_TRY(executor.render(table, query, written, caller));
+    // A singular write that touched other than one row is undone, as the hosted service does.
+    if (singular && written.size() != 1)
+        return fail_with(ErrorCode::NotSingular, "Cannot coerce the result to a single JSON object",
+                         "The result contains " + std::to_string(written.size()) + " rows");
+    NEUGEUT_TRY(transaction.commit());
+    Response response = Response::empty(prefer.representation ? status : (status == 201 ? 201 : 204));
+    if (prefer.representation)
+        response = NEUGEUT_TRY(rows_response(status, rows, singular));
+    if (prefer.count)
+        response.header("Content-Range",
+                        content_range(0, written.size(), static_cast<std::int64_t>(written.size())));
+    return response;
+}
+
+ApiResult<Response> handle_rpc(Context& context, const http::Request& request, const std::string& name) {
+    auto caller = NEUGEUT_TRY(context.caller_of(request));
+    const auto& procedures = rpc::procedures();
+    auto found = procedures.find(name);
+    nlohmann::json args = nlohmann::json::object();
+    if (request.method() == "POST") {
+        if (!request.body().empty()) {
+            args = nlohmann::json::parse(request.body(), nullptr, false);
+            if (args.is_discarded() || !args.is_object())
+                return fail_with(ErrorCode::InvalidBody, "Empty or invalid json",
+                                 "Expected an object of arguments");
+        }
+    } else if (request.method() == "GET" || request.method() == "HEAD") {
+        for (const auto& [key, value] : request.query)
+            args[key] = value;
+    } else {
+        return fail_with(ErrorCode::MethodNotAllowed, "허용되지 않은 요청 방식이에요",
+                         std::string(request.method()));
+    }
+    std::string signature;
+    for (const auto& item : args.items())
+        signature += (signature.empty() ? "" : ", ") + item.key();
+    auto not_found = [&] {
+        return fail_with(ErrorCode::UnknownFunction, "Could not find the function public." + name + "(" +
+                                                         signature + ") in the schema cache");
+    };
+    if (found == procedures.end() || args.size() > found->second.params.size())
+        return not_found();
+    for (const auto& item : args.items())
+        if (std::find(found->second.params.begin(), found->second.params.end(), item.key()) ==
+            found->second.params.end())
+            return not_found();
+    db::Transaction transaction(context.db);
+    NEUGEUT_TRY(transaction.begin());
+    rpc::Call call{context.executor, caller, args};
+    auto answer = NEUGEUT_TRY(found->second.run(call));
+    NEUGEUT_TRY(transaction.commit());
+    return Response::json(200, answer.dump());
+}
+
+void respond(const std::shared_ptr<Exchange>& exchange, ApiResult<Response> result) {
+    exchange->respond(result ? std::move(*result) : Response::error(result.error()));
+}
+
+} // namespace
+
+void add_rest_routes(Context& context) {
+    context.router.add_prefix("*", "/rest/v1/rpc/", [&context](const std::shared_ptr<Exchange>& exchange) {
+        std::string name = exchange->request().path.substr(std::string_view("/rest/v1/rpc/").size());
+        respond(exchange, handle_rpc(context, exchange->request(), name));
+    });
+    context.router.add_prefix("*", "/rest/v1/", [&context](const std::shared_ptr<Exchange>& exchange) {
+        std::string name = exchange->request().path.substr(std::string_view("/rest/v1/").size());
+        const db::Table* table = rest::is_identifier(name) ? db::Schema::instance().table(name) : nullptr;
+        if (!table)
+            return respond(exchange, fail_with(ErrorCode::UnknownTable, "Could not find the table 'public." +
+                                                                            name + "' in the schema cache"));
+        respond(exchange, handle_table(context, exchange->request(), *table));
+    });
+}
+
+} // namespace neugeut::service

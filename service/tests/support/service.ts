@@ -1,0 +1,134 @@
+// Starts a fresh local service for a test: a free port, a new temporary data directory, the ready line
+// awaited, and everything removed again on stop. Browser tests reuse it too.
+
+import { type ChildProcess, execFile, spawn } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { createInterface } from 'node:readline';
+import { fileURLToPath } from 'node:url';
+import { createClient, type SupabaseClient } from '@supabase/supabase-js';
+
+export const PUBLISHABLE_KEY = 'sb_publishable_neugeut_local';
+
+export interface DemoAccount {
+  email: string;
+  password: string;
+}
+
+export interface RunningService {
+  url: string;
+  port: number;
+  dataDir: string;
+  demo: DemoAccount | null;
+  process: ChildProcess;
+  /** Ends the service (SIGTERM) and removes its data directory unless it was given by the caller. */
+  stop(): Promise<void>;
+  /** Ends the service at once with SIGKILL, keeping the data directory. */
+  kill(): Promise<void>;
+}
+
+export interface StartOptions {
+  seedDemo?: boolean;
+  demoPassword?: string;
+  /** Reuse a data directory (it is then kept on stop). */
+  dataDir?: string;
+  siteUrl?: string;
+  args?: string[];
+}
+
+export function serviceBinary(): string {
+  if (process.env.NEUGEUT_SERVICE_BIN) return process.env.NEUGEUT_SERVICE_BIN;
+  const buildDir = process.env.NEUGEUT_BUILD_DIR ?? fileURLToPath(new URL('../../../build', import.meta.url));
+  return join(buildDir, 'service', 'neugeut-service');
+}
+
+export function freshDataDir(): string {
+  return mkdtempSync(join(tmpdir(), 'neugeut-service-'));
+}
+
+export async function startService(options: StartOptions = {}): Promise<RunningService> {
+  const ownDir = options.dataDir === undefined;
+  const dataDir = options.dataDir ?? freshDataDir();
+  const args = ['--port', '0', '--data-dir', dataDir, ...(options.args ?? [])];
+  if (options.seedDemo) args.push('--seed-demo');
+  if (options.demoPassword) args.push('--demo-password', options.demoPassword);
+  if (options.siteUrl) args.push('--site-url', options.siteUrl);
+  const child = spawn(serviceBinary(), args, { stdio: ['ignore', 'pipe', 'pipe'] });
+  let errors = '';
+  child.stderr?.on('data', (chunk: Buffer) => {
+    errors += chunk.toString();
+  });
+
+  const ready = await new Promise<{ port: number; demo: DemoAccount | null }>((resolveReady, reject) => {
+    let demo: DemoAccount | null = null;
+    const timer = setTimeout(() => reject(new Error(`service did not start in time: ${errors}`)), 30_000);
+    const lines = createInterface({ input: child.stdout! });
+    lines.on('line', (line) => {
+      const account = /^demo-account email=(\S+) password=(\S+)$/.exec(line);
+      if (account) demo = { email: account[1]!, password: account[2]! };
+      const listening = /^listening on http:\/\/[^:]+:(\d+)$/.exec(line);
+      if (listening) {
+        clearTimeout(timer);
+        resolveReady({ port: Number(listening[1]), demo });
+      }
+    });
+    child.once('exit', (code) => {
+      clearTimeout(timer);
+      reject(new Error(`service exited with ${code}: ${errors}`));
+    });
+  });
+
+  const exited = new Promise<void>((done) => {
+    if (child.exitCode !== null || child.signalCode !== null) done();
+    else child.once('exit', () => done());
+  });
+  return {
+    url: `http://127.0.0.1:${ready.port}`,
+    port: ready.port,
+    dataDir,
+    demo: ready.demo,
+    process: child,
+    async stop() {
+      child.kill('SIGTERM');
+      await exited;
+      if (ownDir) rmSync(dataDir, { recursive: true, force: true });
+    },
+    async kill() {
+      child.kill('SIGKILL');
+      await exited;
+    },
+  };
+}
+
+/** Runs a one-shot command of the service (for example --mark-onboarded) and answers its output. */
+export function runServiceCommand(dataDir: string, args: string[]): Promise<string> {
+  return new Promise((done, reject) => {
+    execFile(serviceBinary(), ['--data-dir', dataDir, ...args], (error, stdout, stderr) => {
+      if (error) reject(new Error(`${error.message}: ${stderr}`));
+      else done(stdout);
+    });
+  });
+}
+
+/** A hosted-service client for the service, keeping its session in memory only. */
+export function clientFor(service: { url: string }, key = PUBLISHABLE_KEY): SupabaseClient {
+  return createClient(service.url, key, {
+    auth: { persistSession: false, autoRefreshToken: false, detectSessionInUrl: false },
+    // Node 20 has no WebSocket; no realtime channel is ever opened here.
+    realtime: { transport: class {} as never },
+  });
+}
+
+let counter = 0;
+/** A new account signed in on its own client. */
+export async function signedUpClient(
+  service: { url: string },
+  password = 'secret123',
+): Promise<{ client: SupabaseClient; email: string; userId: string; password: string }> {
+  const client = clientFor(service);
+  const email = `user${Date.now()}${++counter}${Math.floor(Math.random() * 1e6)}@example.com`;
+  const { data, error } = await client.auth.signUp({ email, password });
+  if (error || !data.user) throw new Error(`sign-up failed: ${error?.message}`);
+  return { client, email, userId: data.user.id, password };
+}
