@@ -73,7 +73,7 @@ std::string format_instant(Millis at) {
     int y;
     unsigned m, d;
     civil_from_days(days, y, m, d);
-    char buffer[32];
+    char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", y, m, d,
                   static_cast<int>(in_day / 3600000), static_cast<int>(in_day / 60000 % 60),
                   static_cast<int>(in_day / 1000 % 60), static_cast<int>(in_day % 1000));

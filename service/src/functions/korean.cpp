@@ -24,11 +24,14 @@ Ending ending_of(std::string_view word) {
             switch (c) {
             case '1':
             case '7':
-            case '8': return Ending::Rieul;
+            case '8':
+                return Ending::Rieul;
             case '0':
             case '3':
-            case '6': return Ending::Consonant;
-            default: return Ending::None;
+            case '6':
+                return Ending::Consonant;
+            default:
+                return Ending::None;
             }
         }
         char32_t lower = c >= 'A' && c <= 'Z' ? c + 32 : c;
@@ -48,7 +51,11 @@ std::u32string decode_utf8(std::string_view text) {
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
         unsigned char lead = static_cast<unsigned char>(text[i]);
-        int extra = lead < 0x80 ? 0 : (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xE ? 2 : (lead >> 3) == 0x1E ? 3 : -1;
+        int extra = lead < 0x80           ? 0
+                    : (lead >> 5) == 0x6  ? 1
+                    : (lead >> 4) == 0xE  ? 2
+                    : (lead >> 3) == 0x1E ? 3
+                                          : -1;
         if (extra < 0 || (extra > 0 && i + extra >= text.size())) {
             out.push_back(REPLACEMENT);
             ++i;
@@ -121,10 +128,13 @@ std::string shorten(std::string_view text, std::size_t max) {
     return encode_utf8(cut) + "…";
 }
 
-bool is_hangul_syllable(char32_t c) { return c >= 0xAC00 && c <= 0xD7A3; }
+bool is_hangul_syllable(char32_t c) {
+    return c >= 0xAC00 && c <= 0xD7A3;
+}
 
 bool is_space(char32_t c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v' || c == 0x3000 || c == 0xA0;
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v' || c == 0x3000 ||
+           c == 0xA0;
 }
 
 std::string tidy(std::string_view text) {
@@ -156,13 +166,27 @@ std::string with_particle(std::string_view word, Particle particle) {
     bool consonant = ending != Ending::None;
     const char* suffix = "";
     switch (particle) {
-    case Particle::Object: suffix = consonant ? "을" : "를"; break;
-    case Particle::Subject: suffix = consonant ? "이" : "가"; break;
-    case Particle::Topic: suffix = consonant ? "은" : "는"; break;
-    case Particle::With: suffix = consonant ? "과" : "와"; break;
-    case Particle::Toward: suffix = ending == Ending::Consonant ? "으로" : "로"; break;
-    case Particle::Vocative: suffix = consonant ? "아" : "야"; break;
-    case Particle::Copula: suffix = consonant ? "이야" : "야"; break;
+    case Particle::Object:
+        suffix = consonant ? "을" : "를";
+        break;
+    case Particle::Subject:
+        suffix = consonant ? "이" : "가";
+        break;
+    case Particle::Topic:
+        suffix = consonant ? "은" : "는";
+        break;
+    case Particle::With:
+        suffix = consonant ? "과" : "와";
+        break;
+    case Particle::Toward:
+        suffix = ending == Ending::Consonant ? "으로" : "로";
+        break;
+    case Particle::Vocative:
+        suffix = consonant ? "아" : "야";
+        break;
+    case Particle::Copula:
+        suffix = consonant ? "이야" : "야";
+        break;
     }
     return std::string(word) + suffix;
 }

@@ -28,13 +28,13 @@ bool is_space(char32_t c);
 
 // Pairs of particles: the first follows a final consonant, the second a vowel.
 enum class Particle {
-    Object,       // 을/를
-    Subject,      // 이/가
-    Topic,        // 은/는
-    With,         // 과/와
-    Toward,       // 으로/로 (로 also after ㄹ)
-    Vocative,     // 아/야
-    Copula,       // 이야/야
+    Object,   // 을/를
+    Subject,  // 이/가
+    Topic,    // 은/는
+    With,     // 과/와
+    Toward,   // 으로/로 (로 also after ㄹ)
+    Vocative, // 아/야
+    Copula,   // 이야/야
 };
 
 // The word followed by the particle that fits its last sound.

@@ -9,41 +9,62 @@ namespace neugeut::service::functions {
 
 namespace {
 
-bool is_digit(char32_t c) { return c >= '0' && c <= '9'; }
+bool is_digit(char32_t c) {
+    return c >= '0' && c <= '9';
+}
 
 int numeral_of(char32_t c) {
     switch (c) {
-    case U'일': return 1;
-    case U'이': return 2;
-    case U'삼': return 3;
-    case U'사': return 4;
-    case U'오': return 5;
-    case U'육': return 6;
-    case U'칠': return 7;
-    case U'팔': return 8;
-    case U'구': return 9;
-    default: return 0;
+    case U'일':
+        return 1;
+    case U'이':
+        return 2;
+    case U'삼':
+        return 3;
+    case U'사':
+        return 4;
+    case U'오':
+        return 5;
+    case U'육':
+        return 6;
+    case U'칠':
+        return 7;
+    case U'팔':
+        return 8;
+    case U'구':
+        return 9;
+    default:
+        return 0;
     }
 }
 
 double small_unit_of(char32_t c) {
     switch (c) {
-    case U'십': return 10;
-    case U'백': return 100;
-    case U'천': return 1000;
-    default: return 0;
+    case U'십':
+        return 10;
+    case U'백':
+        return 100;
+    case U'천':
+        return 1000;
+    default:
+        return 0;
     }
 }
 
 double big_unit_of(char32_t c) {
     switch (c) {
-    case U'만': return 1e4;
-    case U'억': return 1e8;
-    default: return 0;
+    case U'만':
+        return 1e4;
+    case U'억':
+        return 1e8;
+    default:
+        return 0;
     }
 }
 
-bool is_unit(char32_t c) { return small_unit_of(c) > 0 || big_unit_of(c) > 0; }
+bool is_unit(char32_t c) {
+    return small_unit_of(c) > 0 || big_unit_of(c) > 0;
+}
 
 bool starts_number(std::u32string_view text, std::size_t at) {
     if (at >= text.size())
@@ -53,7 +74,8 @@ bool starts_number(std::u32string_view text, std::size_t at) {
 }
 
 bool is_word_char(char32_t c) {
-    return is_hangul_syllable(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= 0x3131 && c <= 0x318E);
+    return is_hangul_syllable(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+           (c >= 0x3131 && c <= 0x318E);
 }
 
 // Digits with thousands commas and one decimal point: "12,300", "0.01".
@@ -211,6 +233,8 @@ std::string number_text(double value, int decimals) {
     return (negative && (grouped != "0" || !fraction.empty()) ? "-" : "") + grouped + fraction;
 }
 
-std::string won_text(long long amount) { return number_text(static_cast<double>(amount), 0) + "원"; }
+std::string won_text(long long amount) {
+    return number_text(static_cast<double>(amount), 0) + "원";
+}
 
 } // namespace neugeut::service::functions

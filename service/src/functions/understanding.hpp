@@ -108,7 +108,19 @@ struct QuestionIntent {
 };
 
 struct TalkIntent {
-    enum class Topic { Greeting, Idle, Tired, WorkoutIdea, LateSnack, Thanks, GoodNight, Bored, Broke, Plan, Unknown };
+    enum class Topic {
+        Greeting,
+        Idle,
+        Tired,
+        WorkoutIdea,
+        LateSnack,
+        Thanks,
+        GoodNight,
+        Bored,
+        Broke,
+        Plan,
+        Unknown
+    };
     Topic topic = Topic::Unknown;
 };
 
