@@ -236,11 +236,23 @@ bool is_filler(std::u32string_view word) {
             return true;
     if (weekday_word(word))
         return true;
+    // Connecting verbs ("있어서", "배고파서") explain, they do not name the thing bought.
+    for (std::u32string_view ending : {U"어서", U"아서", U"해서", U"여서", U"니까"})
+        if (word.size() > ending.size() && word.ends_with(ending))
+            return true;
     return false;
 }
 
 bool is_day_number(const NumberMention& n) {
-    return n.suffix == U"일" || n.suffix == U"월" || n.suffix_starts(U"일전") || n.suffix_starts(U"시");
+    return n.suffix_starts(U"일") || n.suffix_starts(U"월") || n.suffix_starts(U"시") || n.suffix_starts(U"분");
+}
+
+// A word that only dates the record: "3일", "12월", "5일에".
+bool is_date_word(const Clause& clause, const Word& word) {
+    for (const auto& n : clause.numbers)
+        if (n.begin <= word.begin && word.begin < n.end && is_day_number(n))
+            return true;
+    return false;
 }
 
 // Money said in won as a ledger would take it: "9천원", "12,300원에", but not "만원의 행복".
@@ -278,12 +290,12 @@ std::vector<Intent> read_ledger(const Clause& clause, std::string_view today) {
         std::vector<std::u32string> memo_words;
         for (const auto& w : clause.words) {
             bool before = w.begin >= previous_end && w.end <= amount.begin;
-            if (before && !is_filler(w.text))
+            if (before && !is_filler(w.text) && !is_date_word(clause, w))
                 memo_words.push_back(strip_particle(w.text));
         }
         if (memo_words.empty() && k + 1 == money.size())
             for (const auto& w : clause.words)
-                if (w.begin >= amount.end && !is_filler(w.text))
+                if (w.begin >= amount.end && !is_filler(w.text) && !is_date_word(clause, w))
                     memo_words.push_back(strip_particle(w.text));
         std::u32string segment = clause.lower.substr(previous_end, amount.begin - previous_end);
         previous_end = amount.end;
@@ -304,7 +316,8 @@ std::vector<Intent> read_ledger(const Clause& clause, std::string_view today) {
             auto hit = expense_category_in(memo_text);
             if (!hit)
                 hit = expense_category_in(clause.lower);
-            entry.category = hit ? hit->category : "기타";
+            // A dish without a category word ("떡볶이") is still food.
+            entry.category = hit ? hit->category : food_in(memo_text) ? "식비" : "기타";
             if (clause.has_any({U"용돈", U"세뱃돈"}) && giving)
                 entry.category = "경조사";
         }
@@ -457,9 +470,14 @@ std::optional<Intent> read_workout(const Clause& clause, std::string_view today)
         return std::nullopt;
     WorkoutIntent workout;
     workout.day = day_said(clause, today).value_or(std::string(today));
+    // "러닝 30분 뛰었어" names running twice: one part.
+    hits.erase(std::unique(hits.begin(), hits.end(),
+                           [](const ExerciseHit& a, const ExerciseHit& b) { return a.exercise->id == b.exercise->id; }),
+               hits.end());
     for (std::size_t h = 0; h < hits.size(); ++h) {
         const Exercise& exercise = *hits[h].exercise;
-        std::size_t from = hits[h].at + hits[h].length;
+        // Numbers before the first exercise belong to it ("5km 달렸어"); the rest to the one they follow.
+        std::size_t from = h == 0 ? 0 : hits[h].at + hits[h].length;
         std::size_t to = h + 1 < hits.size() ? hits[h + 1].at : clause.lower.size();
         WorkoutPart part;
         part.exercise_id = std::string(exercise.id);
@@ -502,7 +520,7 @@ std::optional<Intent> read_workout(const Clause& clause, std::string_view today)
         return p.sets > 0 || p.minutes > 0 || p.km > 0 || p.weight_kg > 0;
     });
     bool done_said =
-        clause.has_any({U"했", U"함", U"뛰었", U"다녀왔", U"완료", U"끝", U"갔다", U"걸었", U"탔"});
+        clause.has_any({U"했", U"함", U"뛰었", U"다녀왔", U"완료", U"끝", U"갔다", U"걸었", U"탔", U"달렸"});
     if (!numbers_said && !done_said)
         return std::nullopt;
     return workout;
