@@ -1,0 +1,51 @@
+# The real window shell on GTK 3 and WebKitGTK, the application executable, and the tests that drive the
+# real windows under Xvfb.
+pkg_check_modules(WEBKITGTK REQUIRED IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1)
+find_program(GLIB_COMPILE_RESOURCES glib-compile-resources REQUIRED)
+
+# The screens' built files go into the binary as a GResource bundle. The list is made at build time from
+# the directory itself; the depfile from glib-compile-resources rebuilds the bundle when a file changes.
+set(NEUGEUT_SCREENS_DIR "${PROJECT_SOURCE_DIR}/ui/dist" CACHE PATH "The screens' built files")
+set(screens_xml "${CMAKE_CURRENT_BINARY_DIR}/screens.gresource.xml")
+set(screens_c "${CMAKE_CURRENT_BINARY_DIR}/screens_resources.c")
+add_custom_target(neugeut_screens_list
+  COMMAND ${CMAKE_COMMAND} -DSCREENS_DIR=${NEUGEUT_SCREENS_DIR} -DOUTPUT=${screens_xml}
+          -DPREFIX=/app/neugeut/desktop/screens -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/list_screens.cmake
+  BYPRODUCTS ${screens_xml}
+  COMMENT "Listing the screens' built files"
+  VERBATIM)
+add_custom_command(
+  OUTPUT ${screens_c}
+  COMMAND ${GLIB_COMPILE_RESOURCES} --sourcedir=${NEUGEUT_SCREENS_DIR} --generate-source
+          --c-name=neugeut_screens --internal --target=${screens_c}
+          --dependency-file=${screens_c}.d ${screens_xml}
+  DEPENDS ${screens_xml} neugeut_screens_list
+  DEPFILE ${screens_c}.d
+  COMMENT "Bundling the screens into the binary"
+  VERBATIM)
+# The generated source registers nothing by itself (--internal); the shell looks files up in it.
+add_library(neugeut_screens_bundle STATIC ${screens_c})
+target_link_libraries(neugeut_screens_bundle PRIVATE PkgConfig::WEBKITGTK)
+set_source_files_properties(${screens_c} PROPERTIES COMPILE_OPTIONS "-w")
+
+add_library(neugeut_host_gtk STATIC
+  gtk/bridge_scripts.cpp
+  gtk/driver.cpp
+  gtk/gtk_shell.cpp
+  gtk/gtk_window.cpp
+  gtk/screen_assets.cpp)
+target_link_libraries(neugeut_host_gtk PUBLIC neugeut_host_core PkgConfig::WEBKITGTK PRIVATE neugeut_screens_bundle)
+
+# The backend address is the one build setting the application has; it reaches only the entry point.
+add_executable(neugeut-desktop main.cpp)
+target_compile_definitions(neugeut-desktop PRIVATE NEUGEUT_BACKEND_URL="${NEUGEUT_SUPABASE_URL}")
+target_link_libraries(neugeut-desktop PRIVATE neugeut_host_gtk)
+
+# The real windows under Xvfb: each test runs in its own process on its own virtual display.
+add_executable(neugeut_host_window_tests tests/xvfb/host_windows_test.cpp)
+target_compile_definitions(neugeut_host_window_tests PRIVATE
+  NEUGEUT_TEST_OUTPUT_DIR="${CMAKE_CURRENT_BINARY_DIR}/window-tests")
+target_link_libraries(neugeut_host_window_tests PRIVATE neugeut_host_gtk GTest::gtest_main)
+set_property(TARGET neugeut_host_window_tests PROPERTY
+  CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_SOURCE_DIR}/tests/xvfb/under-xvfb)
+gtest_discover_tests(neugeut_host_window_tests DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 120)

@@ -79,6 +79,11 @@ Result<std::string> check_openable_address(std::string_view address) {
     return std::string(address);
 }
 
+bool is_https_address(std::string_view address) {
+    auto url = boost::urls::parse_uri(address);
+    return url && url->scheme_id() == boost::urls::scheme::https && !url->host().empty();
+}
+
 Result<std::string> origin_of(std::string_view address) {
     auto url = NEUGEUT_TRY(parse_absolute(address));
     if (!is_web_scheme(url) || url.encoded_host().empty())

@@ -20,6 +20,9 @@ Result<std::string> check_video_address(std::string_view address);
 // Accepts a mailto, tel, http or https address for the system opener.
 Result<std::string> check_openable_address(std::string_view address);
 
+// Whether the address is an absolute https address with a host.
+bool is_https_address(std::string_view address);
+
 // The origin (scheme, host, port) of an absolute http or https address, lower-cased, as a content
 // security policy source.
 Result<std::string> origin_of(std::string_view address);

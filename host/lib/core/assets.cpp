@@ -84,13 +84,31 @@ bool is_page_address(std::string_view path) {
     return name.find('.') == std::string_view::npos;
 }
 
+// The type goes into the headers too: a style sheet whose headers name no type is refused under nosniff.
+std::vector<std::pair<std::string, std::string>> headers_for(std::string_view content_type,
+                                                             std::string_view content_security_policy) {
+    std::string type(content_type);
+    if (type.starts_with("text/") || type.ends_with("json") || type.ends_with("+xml"))
+        type += "; charset=utf-8";
+    return {{"Content-Security-Policy", std::string(content_security_policy)},
+            {"Content-Type", std::move(type)},
+            {"X-Content-Type-Options", "nosniff"}};
+}
+
 } // namespace
+
+AssetResponse asset_not_found(std::string_view content_security_policy) {
+    static constexpr std::string_view NOT_FOUND = "Not found";
+    return {
+        .status = 404,
+        .content_type = "text/plain",
+        .headers = headers_for("text/plain", content_security_policy),
+        .body = std::as_bytes(std::span(NOT_FOUND.data(), NOT_FOUND.size())),
+    };
+}
 
 AssetResponse serve_asset(const AssetSource& source, std::string_view request_path,
                           std::string_view content_security_policy) {
-    AssetResponse response;
-    response.headers = {{"Content-Security-Policy", std::string(content_security_policy)},
-                        {"X-Content-Type-Options", "nosniff"}};
     auto path = resource_path(request_path);
     std::optional<std::span<const std::byte>> body;
     if (path) {
@@ -100,16 +118,15 @@ AssetResponse serve_asset(const AssetSource& source, std::string_view request_pa
             body = source.find(*path);
         }
     }
-    if (!body) {
-        static constexpr std::string_view NOT_FOUND = "Not found";
-        response.status = 404;
-        response.content_type = "text/plain";
-        response.body = std::as_bytes(std::span(NOT_FOUND.data(), NOT_FOUND.size()));
-        return response;
-    }
-    response.content_type = content_type_of(*path);
-    response.body = *body;
-    return response;
+    if (!body)
+        return asset_not_found(content_security_policy);
+    const auto content_type = content_type_of(*path);
+    return {
+        .status = 200,
+        .content_type = std::string(content_type),
+        .headers = headers_for(content_type, content_security_policy),
+        .body = *body,
+    };
 }
 
 } // namespace neugeut::host

@@ -27,6 +27,9 @@ struct AssetResponse {
     std::span<const std::byte> body;
 };
 
+// The answer for anything that is not one of the screens' files.
+AssetResponse asset_not_found(std::string_view content_security_policy);
+
 // `request_path` is the path of the request address as it arrived, still percent-encoded. Every answer,
 // a missing file included, carries `content_security_policy`.
 AssetResponse serve_asset(const AssetSource& source, std::string_view request_path,

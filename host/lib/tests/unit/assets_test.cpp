@@ -58,10 +58,11 @@ TEST(Assets, ServesFilesWithTypesFallsBackToThePageAndRefusesEscapes) {
         EXPECT_EQ(response.status, c.status) << c.path;
         EXPECT_EQ(response.content_type, c.content_type) << c.path;
         EXPECT_EQ(text_of(response.body), c.body) << c.path;
-        // Every answer, a missing file included, carries the policy.
-        ASSERT_FALSE(response.headers.empty());
-        EXPECT_EQ(response.headers[0].first, "Content-Security-Policy");
-        EXPECT_EQ(response.headers[0].second, "default-src 'self'");
+        // Every answer, a missing file included, carries the policy, and names its type in its headers.
+        const std::map<std::string, std::string> headers(response.headers.begin(), response.headers.end());
+        EXPECT_EQ(headers.at("Content-Security-Policy"), "default-src 'self'") << c.path;
+        EXPECT_TRUE(headers.at("Content-Type").starts_with(c.content_type)) << c.path;
+        EXPECT_EQ(headers.at("X-Content-Type-Options"), "nosniff") << c.path;
     }
 }
 

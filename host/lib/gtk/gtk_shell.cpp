@@ -1,0 +1,229 @@
+#include "gtk/gtk_shell.hpp"
+
+#include "core/app_identity.hpp"
+#include "core/assets.hpp"
+#include "core/window_set.hpp"
+#include "gtk/screen_assets.hpp"
+
+#include <unistd.h>
+
+namespace neugeut::host::gtk {
+
+GtkShellOptions GtkShellOptions::for_user(std::string content_security_policy) {
+    const std::string identifier(identity::IDENTIFIER);
+    return {
+        .application_id = identifier,
+        .instances = Instances::Single,
+        .data_dir = std::filesystem::path(g_get_user_data_dir()) / identifier,
+        .cache_dir = std::filesystem::path(g_get_user_cache_dir()) / identifier,
+        .content_security_policy = std::move(content_security_policy),
+    };
+}
+
+GtkMainThread::~GtkMainThread() {
+    std::lock_guard lock(m_mutex);
+    m_tasks.clear();
+    if (m_source != 0)
+        g_source_remove(m_source);
+}
+
+void GtkMainThread::post(std::function<void()> task) {
+    std::lock_guard lock(m_mutex);
+    m_tasks.push_back(std::move(task));
+    // One idle source drains the whole queue, so tasks run in the order they were posted.
+    if (m_source == 0)
+        m_source = g_idle_add_full(G_PRIORITY_DEFAULT, &GtkMainThread::run_posted, this, nullptr);
+}
+
+gboolean GtkMainThread::run_posted(gpointer self) noexcept {
+    auto* main_thread = static_cast<GtkMainThread*>(self);
+    std::deque<std::function<void()>> tasks;
+    {
+        std::lock_guard lock(main_thread->m_mutex);
+        tasks.swap(main_thread->m_tasks);
+        main_thread->m_source = 0;
+    }
+    for (auto& task : tasks) {
+        try {
+            task();
+        } catch (...) {
+            // One failed task must not take the others, or the loop, with it.
+        }
+    }
+    return G_SOURCE_REMOVE;
+}
+
+Result<std::unique_ptr<GtkShell>> GtkShell::create(GtkShellOptions options) {
+    if (!gtk_init_check(nullptr, nullptr)) {
+        const char* display = g_getenv("DISPLAY");
+        return fail(std::string("화면(디스플레이)에 연결할 수 없어요 (DISPLAY=") + (display ? display : "") +
+                    ")");
+    }
+    return std::unique_ptr<GtkShell>(new GtkShell(std::move(options)));
+}
+
+GtkShell::GtkShell(GtkShellOptions options) : m_options(std::move(options)) {}
+
+GtkShell::~GtkShell() {
+    m_windows.clear();
+    m_external_context.reset();
+    m_screens_context.reset();
+    if (m_application)
+        g_signal_handlers_disconnect_by_data(m_application.get(), this);
+    m_application.reset();
+}
+
+std::string GtkShell::version() const {
+    return std::to_string(webkit_get_major_version()) + "." + std::to_string(webkit_get_minor_version()) +
+           "." + std::to_string(webkit_get_micro_version());
+}
+
+Result<bool> GtkShell::start(ShellHandler& handler) {
+    m_handler = &handler;
+    if (m_options.instances == Instances::Single) {
+        m_application.reset(g_application_new(m_options.application_id.c_str(), G_APPLICATION_DEFAULT_FLAGS));
+        GError* error = nullptr;
+        if (g_application_register(m_application.get(), nullptr, &error)) {
+            if (g_application_get_is_remote(m_application.get())) {
+                g_application_activate(m_application.get());
+                if (auto* bus = g_application_get_dbus_connection(m_application.get()))
+                    g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+                return false;
+            }
+            g_signal_connect(m_application.get(), "activate", G_CALLBACK(on_activate), this);
+        } else {
+            // Without a session bus there is no other instance to find; run as the only one.
+            GErrorPtr ignored(error);
+        }
+    }
+    screens_context();
+    NEUGEUT_TRY(handler.build());
+    m_built = true;
+    NEUGEUT_TRY(handler.started());
+    return true;
+}
+
+Result<int> GtkShell::run(ShellHandler& handler) {
+    if (!NEUGEUT_TRY(start(handler)))
+        return 0;
+    while (!m_quitting)
+        g_main_context_iteration(nullptr, TRUE);
+    return m_exit_code;
+}
+
+void GtkShell::quit(int exit_code) {
+    m_exit_code = exit_code;
+    m_quitting = true;
+    g_main_context_wakeup(nullptr);
+}
+
+void GtkShell::restart() {
+    m_restart = true;
+    quit(0);
+}
+
+WebKitWebContext* GtkShell::screens_context() {
+    if (m_screens_context)
+        return m_screens_context.get();
+    const auto data = m_options.data_dir / "screens";
+    const auto cache = m_options.cache_dir / "screens";
+    GObjectPtr<WebKitWebsiteDataManager> manager(webkit_website_data_manager_new(
+        "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
+    m_screens_context.reset(webkit_web_context_new_with_website_data_manager(manager.get()));
+    auto* context = m_screens_context.get();
+    // The pages come from memory; a browser-sized cache would only hold copies of them.
+    webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    webkit_web_context_register_uri_scheme(context, "app", &GtkShell::on_screens_request, this, nullptr);
+    auto* security = webkit_web_context_get_security_manager(context);
+    webkit_security_manager_register_uri_scheme_as_secure(security, "app");
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "app");
+    return context;
+}
+
+WebKitWebContext* GtkShell::external_context() {
+    if (m_external_context)
+        return m_external_context.get();
+    // Web pages get storage of their own, apart from the screens' and out of reach of the app: scheme.
+    const auto data = m_options.data_dir / "web";
+    const auto cache = m_options.cache_dir / "web";
+    GObjectPtr<WebKitWebsiteDataManager> manager(webkit_website_data_manager_new(
+        "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
+    m_external_context.reset(webkit_web_context_new_with_website_data_manager(manager.get()));
+    return m_external_context.get();
+}
+
+Result<Window*> GtkShell::create(const WindowSpec& spec) {
+    if (m_windows.contains(spec.label))
+        return fail("창이 이미 있어요: " + std::string(label_name(spec.label)));
+    auto* context = spec.page_kind == PageKind::Screens ? screens_context() : external_context();
+    auto window = std::make_unique<GtkShellWindow>(*this, spec, context);
+    auto* created = window.get();
+    m_windows[spec.label] = std::move(window);
+    return static_cast<Window*>(created);
+}
+
+GtkShellWindow* GtkShell::window(WindowLabel label) {
+    auto found = m_windows.find(label);
+    return found == m_windows.end() ? nullptr : found->second.get();
+}
+
+void GtkShell::forget_window(WindowLabel label) {
+    m_windows.erase(label);
+}
+
+Result<void> GtkShell::open(const std::string& address) {
+    auto* main = window(WindowLabel::Main);
+    GError* error = nullptr;
+    if (!gtk_show_uri_on_window(main ? main->gtk_window() : nullptr, address.c_str(), GDK_CURRENT_TIME,
+                                &error)) {
+        GErrorPtr owned(error);
+        return fail(std::string("주소를 열지 못했어요: ") + (owned ? owned->message : "알 수 없는 오류"));
+    }
+    return {};
+}
+
+void GtkShell::on_activate(GApplication*, gpointer self) noexcept {
+    auto* shell = static_cast<GtkShell*>(self);
+    try {
+        if (shell->m_built)
+            shell->m_handler->activated_again();
+    } catch (...) {
+    }
+}
+
+void GtkShell::on_screens_request(WebKitURISchemeRequest* request, gpointer self) noexcept {
+    auto* shell = static_cast<GtkShell*>(self);
+    try {
+        static const BundledScreens screens;
+        const std::string_view address = webkit_uri_scheme_request_get_uri(request);
+        const char* path = webkit_uri_scheme_request_get_path(request);
+        // One origin only: an app: address with any other host finds nothing.
+        const bool own_origin = address.starts_with(std::string(window_set::SCREENS_ORIGIN) + "/");
+        const auto& policy = shell->m_options.content_security_policy;
+        auto response = own_origin && path ? serve_asset(screens, path, policy) : asset_not_found(policy);
+
+        GBytes* bytes = g_bytes_new_static(response.body.data(), response.body.size());
+        GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
+        g_bytes_unref(bytes);
+        GObjectPtr<WebKitURISchemeResponse> answer(
+            webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(response.body.size())));
+        webkit_uri_scheme_response_set_status(answer.get(), response.status, nullptr);
+        webkit_uri_scheme_response_set_content_type(answer.get(), response.content_type.c_str());
+        SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+        for (const auto& [name, value] : response.headers)
+            soup_message_headers_append(headers, name.c_str(), value.c_str());
+        webkit_uri_scheme_response_set_http_headers(answer.get(), headers);
+        webkit_uri_scheme_request_finish_with_response(request, answer.get());
+    } catch (...) {
+        GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "화면 파일을 읽지 못했어요");
+        webkit_uri_scheme_request_finish_error(request, error);
+        g_error_free(error);
+    }
+}
+
+Result<void> start_again(char** argv) {
+    execv("/proc/self/exe", argv);
+    return fail(std::string("다시 시작하지 못했어요: ") + g_strerror(errno));
+}
+
+} // namespace neugeut::host::gtk

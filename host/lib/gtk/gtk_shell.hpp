@@ -1,0 +1,104 @@
+#pragma once
+
+// The window shell on GTK 3 and WebKitGTK. All of its work runs on the main thread; other threads reach
+// it only through main_thread().
+
+#include "gtk/gobject.hpp"
+#include "gtk/gtk_window.hpp"
+#include "platform/shell.hpp"
+
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace neugeut::host::gtk {
+
+// Single: a second launch shows the running application instead. Independent: no negotiation with other
+// instances (test and benchmark programs, which run beside each other).
+enum class Instances { Single, Independent };
+
+struct GtkShellOptions {
+    std::string application_id;
+    Instances instances = Instances::Single;
+    // Where the web views keep local storage and caches; the screens' storage survives restarts here.
+    std::filesystem::path data_dir;
+    std::filesystem::path cache_dir;
+    std::string content_security_policy;
+
+    // The shipped application: its identifier, and directories under the user's data and cache folders.
+    static GtkShellOptions for_user(std::string content_security_policy);
+};
+
+class GtkMainThread final : public MainThread {
+  public:
+    ~GtkMainThread() override;
+    void post(std::function<void()> task) override;
+
+  private:
+    static gboolean run_posted(gpointer self) noexcept;
+
+    std::mutex m_mutex;
+    std::deque<std::function<void()>> m_tasks;
+    guint m_source = 0;
+};
+
+class GtkShell final : public Shell, WindowSystem, Opener, ProcessControl {
+  public:
+    // Fails when there is no display to open.
+    static Result<std::unique_ptr<GtkShell>> create(GtkShellOptions options);
+    ~GtkShell() override;
+    GtkShell(const GtkShell&) = delete;
+    GtkShell& operator=(const GtkShell&) = delete;
+
+    WindowSystem& windows() override { return *this; }
+    Opener& opener() override { return *this; }
+    ProcessControl& process() override { return *this; }
+    MainThread& main_thread() override { return m_main_thread; }
+    std::string version() const override;
+    Result<int> run(ShellHandler& handler) override;
+
+    Result<Window*> create(const WindowSpec& spec) override;
+    Window* find(WindowLabel label) override { return window(label); }
+    Result<void> open(const std::string& address) override;
+    void restart() override;
+    void quit(int exit_code) override;
+
+    // Builds the application and runs the start-up routine without entering the loop; run() does this
+    // first. Answers false when another instance is running and was asked to show itself instead.
+    Result<bool> start(ShellHandler& handler);
+    // Whether the loop ended because the application asked to start again.
+    bool restart_requested() const { return m_restart; }
+
+    GtkShellWindow* window(WindowLabel label);
+    ShellHandler& handler() { return *m_handler; }
+    const GtkShellOptions& options() const { return m_options; }
+    // Called by a window whose toplevel is being destroyed.
+    void forget_window(WindowLabel label);
+
+  private:
+    explicit GtkShell(GtkShellOptions options);
+    WebKitWebContext* screens_context();
+    WebKitWebContext* external_context();
+
+    static void on_activate(GApplication* application, gpointer self) noexcept;
+    static void on_screens_request(WebKitURISchemeRequest* request, gpointer self) noexcept;
+
+    GtkShellOptions m_options;
+    GtkMainThread m_main_thread;
+    GObjectPtr<GApplication> m_application;
+    GObjectPtr<WebKitWebContext> m_screens_context;
+    GObjectPtr<WebKitWebContext> m_external_context;
+    std::map<WindowLabel, std::unique_ptr<GtkShellWindow>> m_windows;
+    ShellHandler* m_handler = nullptr;
+    bool m_built = false;
+    bool m_quitting = false;
+    bool m_restart = false;
+    int m_exit_code = 0;
+};
+
+// Replaces this process with a fresh start of the same program. Answers only if that failed.
+Result<void> start_again(char** argv);
+
+} // namespace neugeut::host::gtk

@@ -1,0 +1,202 @@
+#include "gtk/gtk_window.hpp"
+
+#include "core/navigation.hpp"
+#include "gtk/bridge_scripts.hpp"
+#include "gtk/gtk_shell.hpp"
+
+#include <nlohmann/json.hpp>
+
+namespace neugeut::host::gtk {
+
+namespace {
+
+// A boxed type, not a GObject; the content manager keeps its own reference.
+struct UserScriptUnref {
+    void operator()(WebKitUserScript* script) const { webkit_user_script_unref(script); }
+};
+using UserScriptPtr = std::unique_ptr<WebKitUserScript, UserScriptUnref>;
+
+GObjectPtr<WebKitSettings> settings_for(PageKind page_kind) {
+    GObjectPtr<WebKitSettings> settings(webkit_settings_new());
+    webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), FALSE);
+    webkit_settings_set_enable_developer_extras(settings.get(), FALSE);
+    if (page_kind == PageKind::Screens) {
+        // One page that never leaves: nothing to keep for going back, and no swipe to leave it.
+        webkit_settings_set_enable_page_cache(settings.get(), FALSE);
+        webkit_settings_set_enable_back_forward_navigation_gestures(settings.get(), FALSE);
+    }
+    return settings;
+}
+
+} // namespace
+
+GtkShellWindow::GtkShellWindow(GtkShell& shell, const WindowSpec& spec, WebKitWebContext* context)
+    : m_shell(shell), m_spec(spec), m_content(webkit_user_content_manager_new()) {
+    if (spec.page_kind == PageKind::Screens)
+        add_bridge(m_content.get());
+    auto settings = settings_for(spec.page_kind);
+    m_view =
+        WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                     m_content.get(), "settings", settings.get(), nullptr));
+
+    m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    auto* window = GTK_WINDOW(m_window);
+    gtk_window_set_title(window, spec.title.c_str());
+    gtk_window_set_default_size(window, spec.size.width, spec.size.height);
+    GdkGeometry minimum{};
+    minimum.min_width = spec.min_size.width;
+    minimum.min_height = spec.min_size.height;
+    gtk_window_set_geometry_hints(window, nullptr, &minimum, GDK_HINT_MIN_SIZE);
+    if (spec.placement == Placement::Centred)
+        gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+    gtk_window_set_keep_above(window, spec.stacking == Stacking::AlwaysOnTop);
+    gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_view));
+
+    g_signal_connect(m_window, "delete-event", G_CALLBACK(on_delete), this);
+    g_signal_connect(m_window, "destroy", G_CALLBACK(on_destroy), this);
+    g_signal_connect(m_view, "decide-policy", G_CALLBACK(on_decide_policy), this);
+    g_signal_connect(m_view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
+
+    webkit_web_view_load_uri(m_view, spec.address.c_str());
+    gtk_widget_show_all(m_window);
+    gtk_window_present(window);
+}
+
+GtkShellWindow::~GtkShellWindow() {
+    g_signal_handlers_disconnect_by_data(m_content.get(), this);
+    if (m_window) {
+        g_signal_handlers_disconnect_by_data(m_window, this);
+        g_signal_handlers_disconnect_by_data(m_view, this);
+        gtk_widget_destroy(m_window);
+    }
+}
+
+void GtkShellWindow::add_bridge(WebKitUserContentManager* content) {
+    // Connect before registering, so that no message can arrive unhandled.
+    g_signal_connect(content, (std::string("script-message-with-reply-received::") + BRIDGE_HANDLER).c_str(),
+                     G_CALLBACK(on_bridge_message), this);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, BRIDGE_HANDLER,
+                                                                           BRIDGE_WORLD);
+    static const char* const ONLY_OWN_PAGES[] = {"app://localhost/*", nullptr};
+    const auto page_script = page_bridge_script(label_name(m_spec.label));
+    UserScriptPtr page(webkit_user_script_new(page_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, ONLY_OWN_PAGES,
+                                              nullptr));
+    const auto relay = relay_script();
+    UserScriptPtr relay_in_world(webkit_user_script_new_for_world(
+        relay.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+        BRIDGE_WORLD, ONLY_OWN_PAGES, nullptr));
+    webkit_user_content_manager_add_script(content, page.get());
+    webkit_user_content_manager_add_script(content, relay_in_world.get());
+}
+
+Result<void> GtkShellWindow::navigate(const std::string& address) {
+    webkit_web_view_load_uri(m_view, address.c_str());
+    return {};
+}
+
+Result<void> GtkShellWindow::show() {
+    gtk_widget_show(m_window);
+    return {};
+}
+
+Result<void> GtkShellWindow::hide() {
+    gtk_widget_hide(m_window);
+    return {};
+}
+
+Result<void> GtkShellWindow::unminimize() {
+    gtk_window_deiconify(gtk_window());
+    return {};
+}
+
+Result<void> GtkShellWindow::focus() {
+    gtk_window_present(gtk_window());
+    return {};
+}
+
+void GtkShellWindow::send_event(std::string_view name, std::string_view payload_json) {
+    if (m_spec.page_kind != PageKind::Screens)
+        return;
+    const char* page = webkit_web_view_get_uri(m_view);
+    if (!page || !std::string_view(page).starts_with("app://localhost/"))
+        return;
+    // The payload is JSON the host made; the event travels as one text argument, never spliced into code.
+    const std::string detail =
+        "{\"name\":" + nlohmann::json(name).dump() + ",\"payload\":" + std::string(payload_json) + "}";
+    GVariantDict arguments;
+    g_variant_dict_init(&arguments, nullptr);
+    g_variant_dict_insert(&arguments, "detail", "s", detail.c_str());
+    webkit_web_view_call_async_javascript_function(m_view, DISPATCH_EVENT_BODY, -1,
+                                                   g_variant_dict_end(&arguments), BRIDGE_WORLD, nullptr,
+                                                   nullptr, nullptr, nullptr);
+}
+
+gboolean GtkShellWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) noexcept {
+    auto* window = static_cast<GtkShellWindow*>(self);
+    try {
+        return window->m_shell.handler().close_requested(window->m_spec.label) == CloseAction::KeepOpen;
+    } catch (...) {
+        // Losing a screen window to an error would lose its screens; keep it.
+        return window->m_spec.label != WindowLabel::Video;
+    }
+}
+
+void GtkShellWindow::on_destroy(GtkWidget*, gpointer self) noexcept {
+    auto* window = static_cast<GtkShellWindow*>(self);
+    window->m_window = nullptr;
+    g_signal_handlers_disconnect_by_data(window->m_view, window);
+    window->m_shell.forget_window(window->m_spec.label);
+}
+
+gboolean GtkShellWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                          WebKitPolicyDecisionType type, gpointer self) noexcept {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
+        return FALSE;
+    auto* window = static_cast<GtkShellWindow*>(self);
+    try {
+        auto* action = webkit_navigation_policy_decision_get_navigation_action(
+            WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        const char* address = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        const auto initiator =
+            webkit_navigation_action_is_user_gesture(action) ? Initiator::User : Initiator::Page;
+        const auto target =
+            type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION ? Target::NewWindow : Target::SameWindow;
+        switch (decide_navigation(window->m_spec.page_kind, address ? address : "", initiator, target)) {
+        case NavigationDecision::Allow:
+            webkit_policy_decision_use(decision);
+            return TRUE;
+        case NavigationDecision::OpenOutside:
+            (void)window->m_shell.opener().open(address);
+            break;
+        case NavigationDecision::Refuse:
+            break;
+        }
+    } catch (...) {
+    }
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+}
+
+void GtkShellWindow::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason,
+                                               gpointer) noexcept {
+    webkit_web_view_reload(view);
+}
+
+gboolean GtkShellWindow::on_bridge_message(WebKitUserContentManager*, JSCValue* message,
+                                           WebKitScriptMessageReply* reply, gpointer self) noexcept {
+    auto* window = static_cast<GtkShellWindow*>(self);
+    std::string answer;
+    try {
+        GCharPtr text(jsc_value_is_string(message) ? jsc_value_to_string(message) : g_strdup(""));
+        const char* page = webkit_web_view_get_uri(window->m_view);
+        answer = window->m_shell.handler().bridge_message(window->m_spec.label, page ? page : "", text.get());
+    } catch (...) {
+        answer = R"({"ok":false,"error":"명령을 처리하지 못했어요"})";
+    }
+    GObjectPtr<JSCValue> value(jsc_value_new_string(jsc_value_get_context(message), answer.c_str()));
+    webkit_script_message_reply_return_value(reply, value.get());
+    return TRUE;
+}
+
+} // namespace neugeut::host::gtk

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "gtk/gobject.hpp"
+#include "platform/shell.hpp"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+namespace neugeut::host::gtk {
+
+class GtkShell;
+
+// One top-level window holding one web view. Screen windows get the bridge; external pages get none.
+class GtkShellWindow final : public Window {
+  public:
+    GtkShellWindow(GtkShell& shell, const WindowSpec& spec, WebKitWebContext* context);
+    ~GtkShellWindow() override;
+    GtkShellWindow(const GtkShellWindow&) = delete;
+    GtkShellWindow& operator=(const GtkShellWindow&) = delete;
+
+    WindowLabel label() const override { return m_spec.label; }
+    Result<void> navigate(const std::string& address) override;
+    Result<void> show() override;
+    Result<void> hide() override;
+    Result<void> unminimize() override;
+    Result<void> focus() override;
+    void send_event(std::string_view name, std::string_view payload_json) override;
+
+    GtkWindow* gtk_window() const { return GTK_WINDOW(m_window); }
+    WebKitWebView* web_view() const { return m_view; }
+
+  private:
+    void add_bridge(WebKitUserContentManager* content);
+
+    static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer self) noexcept;
+    static void on_destroy(GtkWidget* widget, gpointer self) noexcept;
+    static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                                     WebKitPolicyDecisionType type, gpointer self) noexcept;
+    static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                          gpointer self) noexcept;
+    static gboolean on_bridge_message(WebKitUserContentManager* content, JSCValue* message,
+                                      WebKitScriptMessageReply* reply, gpointer self) noexcept;
+
+    GtkShell& m_shell;
+    WindowSpec m_spec;
+    GtkWidget* m_window = nullptr;
+    WebKitWebView* m_view = nullptr;
+    GObjectPtr<WebKitUserContentManager> m_content;
+};
+
+} // namespace neugeut::host::gtk

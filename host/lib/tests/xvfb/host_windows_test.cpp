@@ -1,0 +1,260 @@
+// The real host on GTK and WebKitGTK, driven through its windows under Xvfb.
+
+#include "core/content_rules.hpp"
+#include "core/host.hpp"
+#include "gtk/driver.hpp"
+#include "tests/xvfb/http_server.hpp"
+
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace neugeut::host {
+namespace {
+
+using namespace std::chrono_literals;
+using gtk::GtkShell;
+namespace driver = gtk::driver;
+
+const std::filesystem::path OUTPUT_DIR = NEUGEUT_TEST_OUTPUT_DIR;
+
+// An empty data directory for the running test, named after it. It is emptied at the start rather than
+// removed at the end: the web views' helper processes may still be writing to it as the test ends.
+struct FreshDirectory {
+    std::filesystem::path path;
+
+    FreshDirectory() {
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        path = OUTPUT_DIR / "data" / (std::string(test->test_suite_name()) + "." + test->name());
+        std::filesystem::remove_all(path);
+        std::filesystem::create_directories(path);
+    }
+};
+
+// One host on the real shell, with its own data directory and two loopback servers: `backend`, which the
+// content rules allow, and `stranger`, which they do not.
+struct RunningHost {
+    testing::HttpServer backend{"backend"};
+    testing::HttpServer stranger{"stranger"};
+    std::unique_ptr<GtkShell> shell;
+    std::unique_ptr<Host> host;
+
+    explicit RunningHost(const std::filesystem::path& directory) {
+        auto policy = content_security_policy(backend.origin());
+        EXPECT_TRUE(policy);
+        auto created = GtkShell::create({
+            .application_id = "app.neugeut.desktop.tests",
+            .instances = gtk::Instances::Independent,
+            .data_dir = directory / "data",
+            .cache_dir = directory / "cache",
+            .content_security_policy = *policy,
+        });
+        if (!created) {
+            ADD_FAILURE() << created.error().message;
+            return;
+        }
+        shell = std::move(*created);
+        host = std::make_unique<Host>(*shell, lol::WatcherStarter{});
+        auto started = shell->start(*host);
+        EXPECT_TRUE(started && *started);
+        EXPECT_TRUE(driver::wait_for_page(*shell, WindowLabel::Main, "app://localhost/"));
+    }
+    ~RunningHost() {
+        host.reset();
+        shell.reset();
+    }
+
+    // Runs `body` in the page and answers the page's own JSON text of the result (the way back to the
+    // host does not keep the order of an object's keys).
+    std::string eval(WindowLabel label, std::string_view body) {
+        const std::string wrapped =
+            "return JSON.stringify(await (async () => {\n" + std::string(body) + "\n})()) ?? 'undefined';";
+        auto answer = driver::evaluate(*shell, label, wrapped);
+        EXPECT_TRUE(answer) << answer.error().message;
+        return answer ? nlohmann::json::parse(*answer).get<std::string>() : "";
+    }
+    Window& open_mini() {
+        auto mini = host->show_window(WindowLabel::Mini);
+        EXPECT_TRUE(mini);
+        EXPECT_TRUE(driver::wait_for_page(*shell, WindowLabel::Mini, "app://localhost/"));
+        return **mini;
+    }
+};
+
+class HostWindows : public ::testing::Test {
+  protected:
+    FreshDirectory directory;
+    RunningHost running{directory.path};
+    std::string eval(WindowLabel label, std::string_view body) { return running.eval(label, body); }
+};
+
+TEST_F(HostWindows, MainShowsTheScreensWithTheBridgeAndTheContentRules) {
+    auto* main = running.shell->window(WindowLabel::Main);
+    ASSERT_NE(main, nullptr);
+    EXPECT_TRUE(driver::is_visible(*running.shell, WindowLabel::Main));
+    EXPECT_STREQ(gtk_window_get_title(main->gtk_window()), "느긋살이");
+    EXPECT_EQ(eval(WindowLabel::Main, "return [location.href, window.__neugeut.label, document.title];"),
+              R"(["app://localhost/","main","느긋살이"])");
+    // The screens' own scripts ran and drew into the page.
+    EXPECT_EQ(eval(WindowLabel::Main, R"JS(
+        for (let i = 0; i < 100 && !document.getElementById('root')?.childElementCount; i++)
+            await new Promise((resolve) => setTimeout(resolve, 50));
+        return document.getElementById('root').childElementCount > 0;)JS"),
+              "true");
+    // Every answer from the application's scheme carries the content rules, a missing file included.
+    const auto policy = *content_security_policy(running.backend.origin());
+    EXPECT_EQ(eval(WindowLabel::Main, R"JS(
+        const page = await fetch('/');
+        const missing = await fetch('/assets/missing.js');
+        return [page.status, page.headers.get('content-security-policy'),
+                missing.status, missing.headers.get('content-security-policy')];)JS"),
+              nlohmann::json({200, policy, 404, policy}).dump());
+    // Style sheets are served so that the page accepts them.
+    EXPECT_EQ(eval(WindowLabel::Main, R"JS(
+        return [...document.styleSheets].every((sheet) => sheet.cssRules.length > 0);)JS"),
+              "true");
+    ASSERT_TRUE(driver::save_snapshot(*running.shell, WindowLabel::Main, OUTPUT_DIR / "main-window.png"));
+}
+
+TEST_F(HostWindows, CommandsAnswerInBothScreenWindows) {
+    running.open_mini();
+    const auto app_info = nlohmann::ordered_json{{"name", "느긋살이"},
+                                                 {"version", "0.1.1"},
+                                                 {"shellVersion", running.shell->version()},
+                                                 {"os", "linux"}};
+    for (auto label : {WindowLabel::Main, WindowLabel::Mini}) {
+        EXPECT_EQ(eval(label, "return window.__neugeut.label;"), nlohmann::json(label_name(label)).dump());
+        EXPECT_EQ(eval(label, "return await window.__neugeut.invoke('app_info');"), app_info.dump());
+        EXPECT_EQ(eval(label, "return await window.__neugeut.invoke('lol_status');"), R"({"kind":"idle"})");
+    }
+    // Errors reject with the host's message text itself.
+    EXPECT_EQ(eval(WindowLabel::Main, R"JS(
+        try { await window.__neugeut.invoke('open_video', { url: 'http://www.youtube.com/' }); }
+        catch (error) { return error; })JS"),
+              R"("유튜브 주소만 열 수 있어요")");
+    EXPECT_EQ(eval(WindowLabel::Main, R"JS(
+        try { await window.__neugeut.invoke('no_such_command'); } catch (error) { return error; })JS"),
+              R"("알 수 없는 명령이에요: no_such_command")");
+    // The page's world cannot reach the host's handler, nor replace the bridge.
+    EXPECT_EQ(eval(WindowLabel::Main, R"JS(
+        window.__neugeut = { label: 'mini' };
+        return [typeof window.webkit?.messageHandlers?.neugeut, window.__neugeut.label];)JS"),
+              R"(["undefined","main"])");
+    ASSERT_TRUE(driver::save_snapshot(*running.shell, WindowLabel::Mini, OUTPUT_DIR / "mini-window.png"));
+}
+
+TEST_F(HostWindows, PagesReachOnlyTheBackendAndStayOnTheirOrigin) {
+    const auto answer = eval(WindowLabel::Main, R"JS(
+        const violations = [];
+        document.addEventListener('securitypolicyviolation', (event) => violations.push(event.effectiveDirective));
+        const allowed = await (await fetch(')JS" + running.backend.origin() +
+                                                    R"JS(/rest')).text();
+        let blocked = 'reached';
+        try { await fetch(')JS" + running.stranger.origin() +
+                                                    R"JS(/steal'); } catch (error) { blocked = error.name; }
+        await new Promise((resolve) => setTimeout(resolve, 0));
+        return { allowed, blocked, violations };)JS");
+    EXPECT_EQ(answer, R"({"allowed":"backend","blocked":"TypeError","violations":["connect-src"]})");
+    EXPECT_EQ(running.backend.requests(), 1);
+
+    // A page cannot take its window elsewhere or open windows of its own.
+    eval(WindowLabel::Main, "window.open('" + running.stranger.origin() + "/popup'); location.href = '" +
+                                running.stranger.origin() + "/away'; return null;");
+    EXPECT_FALSE(driver::run_until([&] { return running.stranger.requests() > 0; }, 500ms));
+    EXPECT_EQ(eval(WindowLabel::Main, "return location.href;"), R"("app://localhost/")");
+    EXPECT_EQ(running.shell->window(WindowLabel::Video), nullptr);
+}
+
+TEST_F(HostWindows, ScreenWindowsShareLocalStorageAndReceiveEventsInOrder) {
+    running.open_mini();
+    eval(WindowLabel::Main, "localStorage.setItem('neugeut.shared', 'from main'); return null;");
+    EXPECT_EQ(eval(WindowLabel::Mini, "return localStorage.getItem('neugeut.shared');"), R"("from main")");
+
+    const std::string listen = R"JS(
+        window.received = [];
+        window.markers = [];
+        window.stopStatus = window.__neugeut.listen('lol-status', (payload) => window.received.push(payload.n));
+        window.__neugeut.listen('marker', (payload) => window.markers.push(payload));
+        return null;)JS";
+    eval(WindowLabel::Main, listen);
+    eval(WindowLabel::Mini, listen);
+
+    std::thread watcher([&] {
+        for (int n = 0; n < 20; ++n)
+            running.host->emit("lol-status", nlohmann::json{{"n", n}}.dump());
+        running.host->emit("marker", "1");
+    });
+    watcher.join();
+    auto expected = nlohmann::json::array();
+    for (int n = 0; n < 20; ++n)
+        expected.push_back(n);
+    for (auto label : {WindowLabel::Main, WindowLabel::Mini}) {
+        EXPECT_EQ(eval(label, R"JS(
+            for (let i = 0; i < 100 && window.markers.length < 1; i++)
+                await new Promise((resolve) => setTimeout(resolve, 20));
+            return window.received;)JS"),
+                  expected.dump());
+    }
+
+    // After unlisten, events no longer reach that handler; the marker shows the later event arrived.
+    eval(WindowLabel::Main, "window.stopStatus(); return null;");
+    running.host->emit("lol-status", R"({"n":99})");
+    running.host->emit("marker", "2");
+    EXPECT_EQ(eval(WindowLabel::Main, R"JS(
+        for (let i = 0; i < 100 && window.markers.length < 2; i++)
+            await new Promise((resolve) => setTimeout(resolve, 20));
+        return [window.received.length, window.markers];)JS"),
+              "[20,[1,2]]");
+}
+
+TEST_F(HostWindows, TheVideoWindowHostsNoBridgeAndIsDestroyedOnClose) {
+    EXPECT_EQ(eval(WindowLabel::Main, R"JS(
+        return await window.__neugeut.invoke('open_video', { url: 'https://www.youtube.com/results?search_query=%EC%95%84%EB%A6%AC' });)JS"),
+              "null");
+    auto* video = running.shell->window(WindowLabel::Video);
+    ASSERT_NE(video, nullptr);
+    EXPECT_STREQ(gtk_window_get_title(video->gtk_window()), "영상 · 유튜브");
+    EXPECT_TRUE(driver::is_visible(*running.shell, WindowLabel::Video));
+
+    // There is no network here, so give the window a YouTube page from memory.
+    driver::load_html(*running.shell, WindowLabel::Video, "<!doctype html><p>video</p>",
+                      "https://www.youtube.com/watch?v=test");
+    ASSERT_TRUE(driver::wait_for_page(*running.shell, WindowLabel::Video, "https://www.youtube.com/"));
+    EXPECT_EQ(eval(WindowLabel::Video, R"JS(
+        let screens = 'reached';
+        try { await fetch('app://localhost/'); } catch (error) { screens = error.name; }
+        return [typeof window.__neugeut, typeof window.webkit?.messageHandlers?.neugeut, screens,
+                localStorage.getItem('neugeut.shared')];)JS"),
+              R"(["undefined","undefined","TypeError",null])");
+
+    driver::request_close(*running.shell, WindowLabel::Video);
+    EXPECT_TRUE(driver::run_until([&] { return running.shell->window(WindowLabel::Video) == nullptr; }, 5s));
+}
+
+TEST_F(HostWindows, ClosingAScreenWindowHidesItAndKeepsItsPage) {
+    running.open_mini();
+    for (auto label : {WindowLabel::Main, WindowLabel::Mini}) {
+        eval(label, "window.kept = 'still here'; return null;");
+        driver::request_close(*running.shell, label);
+        EXPECT_TRUE(driver::run_until([&] { return !driver::is_visible(*running.shell, label); }, 5s));
+        ASSERT_NE(running.shell->window(label), nullptr);
+    }
+    // The host runs on with both hidden, and showing a window brings back its page as it was.
+    EXPECT_TRUE(running.host->show_window(WindowLabel::Main));
+    EXPECT_TRUE(driver::is_visible(*running.shell, WindowLabel::Main));
+    EXPECT_EQ(eval(WindowLabel::Main, "return window.kept;"), R"("still here")");
+    EXPECT_EQ(eval(WindowLabel::Main, "return await window.__neugeut.invoke('lol_status');"),
+              R"({"kind":"idle"})");
+}
+
+TEST(HostRestart, LocalStorageSurvivesARestart) {
+    FreshDirectory directory;
+    {
+        RunningHost first(directory.path);
+        first.eval(WindowLabel::Main, "localStorage.setItem('neugeut.mini', 'kept'); return null;");
+    }
+    RunningHost second(directory.path);
+    EXPECT_EQ(second.eval(WindowLabel::Main, "return localStorage.getItem('neugeut.mini');"), R"("kept")");
+}
+
+} // namespace
+} // namespace neugeut::host
