@@ -223,7 +223,7 @@ bool is_filler(std::u32string_view word) {
                                 U"좀",   U"나",     U"내가",   U"난",       U"저",     U"제가",   U"완전",
                                 U"진짜", U"ㅋㅋ",   U"ㅠㅠ",   U"ㅎㅎ",     U"추가",   U"지출",   U"수입",
                                 U"돈",   U"결제",   U"카드로", U"현금으로", U"카드",   U"현금",   U"전",
-                                U"원",   U"지난주", U"저번주", U"이번에"};
+                                U"원",   U"지난주", U"저번주", U"이번에",   U"전에",   U"주고",   U"내고"};
     static const Words PREFIXES = {
         U"썼",   U"냈",    U"결제",   U"먹었", U"먹음", U"탔",   U"샀",   U"받았", U"들어왔", U"나갔",
         U"했",   U"적어",  U"기록해", U"넣어", U"씀",   U"쓰고", U"들었", U"나왔", U"벌었",   U"입금",
@@ -244,7 +244,8 @@ bool is_filler(std::u32string_view word) {
 }
 
 bool is_day_number(const NumberMention& n) {
-    return n.suffix_starts(U"일") || n.suffix_starts(U"월") || n.suffix_starts(U"시") || n.suffix_starts(U"분");
+    return n.suffix_starts(U"일") || n.suffix_starts(U"월") || n.suffix_starts(U"시") ||
+           n.suffix_starts(U"분");
 }
 
 // A word that only dates the record: "3일", "12월", "5일에".
@@ -472,7 +473,9 @@ std::optional<Intent> read_workout(const Clause& clause, std::string_view today)
     workout.day = day_said(clause, today).value_or(std::string(today));
     // "러닝 30분 뛰었어" names running twice: one part.
     hits.erase(std::unique(hits.begin(), hits.end(),
-                           [](const ExerciseHit& a, const ExerciseHit& b) { return a.exercise->id == b.exercise->id; }),
+                           [](const ExerciseHit& a, const ExerciseHit& b) {
+                               return a.exercise->id == b.exercise->id;
+                           }),
                hits.end());
     for (std::size_t h = 0; h < hits.size(); ++h) {
         const Exercise& exercise = *hits[h].exercise;
@@ -723,11 +726,20 @@ std::optional<Intent> read_meal(const Clause& clause, std::string_view today) {
             servings = 0.5;
         // The name as said around the food: "치킨 반마리", "김밥 2줄".
         std::u32string name(food->name);
-        for (const auto& w : clause.words)
-            if (w.begin == food_at + food->name.size() + 1 &&
-                (w.text.starts_with(U"반") || (!w.text.empty() && is_digit(w.text.front()))) &&
-                !is_filler(w.text))
+        static const Words SERVINGS = {U"그릇", U"개",   U"조각", U"인분", U"줄",
+                                       U"마리", U"공기", U"접시", U"판"};
+        for (const auto& w : clause.words) {
+            if (w.begin != food_at + food->name.size() + 1)
+                continue;
+            std::u32string_view rest(w.text);
+            while (!rest.empty() && (is_digit(rest.front()) || rest.front() == '.' || rest.front() == U'반'))
+                rest.remove_prefix(1);
+            bool count =
+                rest.size() < w.text.size() &&
+                std::any_of(SERVINGS.begin(), SERVINGS.end(), [&](auto u) { return rest.starts_with(u); });
+            if (count)
                 name += U" " + strip_particle(w.text);
+        }
         intent.name = encode_utf8(name);
         intent.nutrition =
             Nutrition{std::round(food->kcal * servings), std::round(food->protein_g * servings),
@@ -948,8 +960,8 @@ std::optional<TalkIntent::Topic> talk_topic(const Clause& clause) {
         return T::Bored;
     if (clause.has_any({U"돈 없", U"돈없", U"거지", U"텅장", U"통장 텅"}))
         return T::Broke;
-    if (clause.has_any({U"안녕", U"하이", U"ㅎㅇ", U"반가워", U"헬로", U"hello", U"왔어"}) ||
-        clause.has_word({U"hi"}))
+    if (clause.has_any({U"안녕", U"하이", U"ㅎㅇ", U"반가워", U"헬로", U"hello"}) ||
+        clause.has_word({U"hi"}) || (clause.has_word({U"왔어", U"왔다"}) && clause.words.size() <= 2))
         return T::Greeting;
     return std::nullopt;
 }

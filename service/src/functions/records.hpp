@@ -1,0 +1,109 @@
+#pragma once
+
+// What the assistant reads of one user's own records to answer questions and find what to delete.
+// Every statement is limited to the user's rows and binds every value.
+
+#include "db/database.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace neugeut::service::functions {
+
+// Runs a statement and hands each row to the callback.
+ApiResult<void> each_row(db::Database& db, const std::string& sql, std::initializer_list<db::SqlValue> params,
+                         const std::function<void(db::Statement&)>& on_row);
+
+struct Profile {
+    std::optional<std::string> nickname;
+    bool autosave = false;
+    int month_start = 1;
+};
+ApiResult<Profile> load_profile(db::Database& db, const std::string& user);
+
+// The ledger month that contains the day, for a month that begins on start_day.
+struct Period {
+    std::string from, to;
+};
+Period ledger_period(std::string_view day, int start_day);
+
+struct CategoryTotal {
+    std::string category;
+    long long amount = 0;
+};
+struct Spending {
+    long long expense = 0, income = 0;
+    int entries = 0;
+    std::vector<CategoryTotal> by_category; // expense only, largest first
+};
+ApiResult<Spending> spending_between(db::Database& db, const std::string& user, const std::string& from,
+                                     const std::string& to);
+
+struct Budget {
+    std::optional<std::string> category;
+    long long monthly_krw = 0;
+};
+ApiResult<std::vector<Budget>> load_budgets(db::Database& db, const std::string& user);
+
+struct Webtoon {
+    std::string id, title, status;
+    std::vector<std::string> days;
+};
+ApiResult<std::vector<Webtoon>> load_webtoons(db::Database& db, const std::string& user);
+// The webtoon with this title, ignoring letter case and spaces.
+const Webtoon* find_webtoon(const std::vector<Webtoon>& list, std::string_view title);
+
+struct Meal {
+    std::string name;
+    double kcal = 0, protein_g = 0;
+};
+ApiResult<std::vector<Meal>> meals_on(db::Database& db, const std::string& user, const std::string& day);
+ApiResult<std::optional<double>> calorie_target(db::Database& db, const std::string& user);
+
+struct WorkoutDay {
+    std::string started_at;
+    std::vector<std::string> exercises;
+    double volume_kg = 0;
+};
+// Sessions started at or after the instant, newest first.
+ApiResult<std::vector<WorkoutDay>> workouts_since(db::Database& db, const std::string& user, const std::string& since);
+
+struct Trade {
+    std::string id;
+    std::int64_t instrument_id = 0;
+    std::string side, traded_at;
+    double quantity = 0, price = 0;
+    std::optional<std::string> reason;
+};
+// All trades, oldest first.
+ApiResult<std::vector<Trade>> load_trades(db::Database& db, const std::string& user);
+// What the trades leave held of the instrument, folded as the investment page folds them.
+double held_quantity(const std::vector<Trade>& trades, std::int64_t instrument_id);
+
+struct Memory {
+    std::string id, content;
+};
+ApiResult<std::vector<Memory>> load_memories(db::Database& db, const std::string& user);
+
+ApiResult<std::optional<double>> latest_weight(db::Database& db, const std::string& user);
+
+// A record the user may ask to delete, described for the confirmation card.
+struct RecordRef {
+    std::string table, id, description, created_at;
+};
+
+struct LedgerRow {
+    std::string id, kind, category, occurred_on, created_at;
+    long long amount = 0;
+    std::optional<std::string> memo;
+};
+ApiResult<std::vector<LedgerRow>> recent_ledger(db::Database& db, const std::string& user, int limit);
+
+// The newest row of one of the user's record tables.
+ApiResult<std::optional<RecordRef>> newest_record(db::Database& db, const std::string& user, std::string_view table);
+
+} // namespace neugeut::service::functions
