@@ -26,10 +26,10 @@ struct Profile {
 ApiResult<Profile> load_profile(db::Database& db, const std::string& user);
 
 // The ledger month that contains the day, for a month that begins on start_day.
-struct Period {
+struct LedgerPeriod {
     std::string from, to;
 };
-Period ledger_period(std::string_view day, int start_day);
+LedgerPeriod ledger_period(std::string_view day, int start_day);
 
 struct CategoryTotal {
     std::string category;

@@ -1,0 +1,43 @@
+#pragma once
+
+// 느긋이's answers from the user's own data: spending, income and budgets of the ledger month, today's
+// webtoons, meals, workouts, this month's trades, what it remembers; and the small talk that looks at the
+// records (what to train today, whether a late snack is fine).
+
+#include "functions/records.hpp"
+#include "functions/reply_model.hpp"
+#include "functions/understanding.hpp"
+#include "functions/wording.hpp"
+
+#include <optional>
+#include <string>
+
+namespace neugeut::service::functions {
+
+// One part of a reply: a line of text, how it feels, and what it asks to store.
+struct ReplyPart {
+    std::string line;
+    Mood mood = Mood::Plain;
+    std::optional<RecordProposal> record;
+    std::optional<std::string> memory;
+    bool leads = false; // said before the other parts (a greeting)
+};
+
+struct UserContext {
+    db::Database& db;
+    const std::string& user;
+    const Profile& profile;
+    std::string today;
+};
+
+ApiResult<ReplyPart> answer_question(const UserContext& context, const QuestionIntent& question);
+ApiResult<ReplyPart> answer_talk(const UserContext& context, const TalkIntent& talk, std::size_t variant);
+
+// A word on the budget after new spending, when the month's spending comes near it or passes it.
+ApiResult<std::optional<ReplyPart>> budget_remark(const UserContext& context, long long new_expense,
+                                                  const std::optional<std::string>& category);
+
+// The Monday of the week that contains the day.
+std::string monday_of(std::string_view day_key);
+
+} // namespace neugeut::service::functions

@@ -1,0 +1,31 @@
+#pragma once
+
+// The local 느긋이: understands the message, looks up what it needs in the user's records, and writes a
+// short casual reply with the records it proposes. It answers at once and costs nothing; its calls are
+// still logged, under the provider "local".
+
+#include "functions/reply_model.hpp"
+
+namespace neugeut::service::functions {
+
+class LocalModel final : public ReplyModel {
+  public:
+    static constexpr const char* PROVIDER = "local";
+    static constexpr const char* MODEL = "neugeut-rules-1";
+
+    explicit LocalModel(db::Database& db) : m_db(db) {}
+    void write(const ChatTurn& turn, std::shared_ptr<ReplySink> sink) override;
+
+    struct Reply {
+        Look look;
+        std::string text;
+        ReplyOutcome outcome;
+    };
+    // The whole reply at once, for the stream and for tests.
+    ApiResult<Reply> reply(const ChatTurn& turn);
+
+  private:
+    db::Database& m_db;
+};
+
+} // namespace neugeut::service::functions

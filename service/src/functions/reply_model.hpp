@@ -1,0 +1,79 @@
+#pragma once
+
+// The seam between the chat stream and whatever writes 느긋이's replies. The service ships the local,
+// rule-based writer; a real model provider plugs in behind the same interface (see README): it streams
+// text pieces as the provider sends them, turns the provider's tool calls into record proposals, and
+// reports its usage so the call is logged for the cost page. Keys are never part of the service.
+
+#include "functions/wording.hpp"
+#include "rest/executor.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace neugeut::service::functions {
+
+struct PastMessage {
+    std::string role; // user or assistant
+    std::string content;
+};
+
+// One user message to answer, with what the writer may need to know about the user.
+struct ChatTurn {
+    rest::Caller caller;
+    std::string conversation_id;
+    std::string message; // trimmed
+    std::vector<PastMessage> history; // earlier messages of the conversation, oldest first
+    std::optional<std::string> nickname;
+    bool autosave = false;
+    std::string today; // the user's day key
+};
+
+// A record the reply proposes; it becomes a pending action under the stored reply.
+struct RecordProposal {
+    std::string kind;
+    std::string summary;
+    nlohmann::json payload = nlohmann::json::object();
+    // Applied at once when the user has autosave on. Only records that can be undone qualify, so
+    // nothing is saved behind the user's back that the undo button could not take back.
+    bool autosave_allowed = false;
+};
+
+struct Usage {
+    std::string provider;
+    std::string model;
+    std::int64_t input_tokens = 0;
+    std::int64_t output_tokens = 0;
+    double cost_usd = 0;
+};
+
+struct ReplyOutcome {
+    std::vector<RecordProposal> records;
+    std::vector<std::string> memories; // stored at once, each a memory row under the reply
+    Usage usage;
+};
+
+// Receives one reply. Calls come in this order: look (once, before any text), text (any number of
+// pieces), then finish or fail (once). Any thread may call; the chat stream puts them in order.
+class ReplySink {
+  public:
+    virtual ~ReplySink() = default;
+    virtual void look(Look look) = 0;
+    virtual void text(std::string piece) = 0;
+    virtual void finish(ReplyOutcome outcome) = 0;
+    virtual void fail(std::string message) = 0;
+};
+
+class ReplyModel {
+  public:
+    virtual ~ReplyModel() = default;
+    // Starts writing the reply; called on the service's io thread. A model that talks to a remote
+    // provider returns at once and reports to the sink from its own thread.
+    virtual void write(const ChatTurn& turn, std::shared_ptr<ReplySink> sink) = 0;
+};
+
+} // namespace neugeut::service::functions

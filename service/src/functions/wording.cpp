@@ -1,0 +1,224 @@
+#include "functions/wording.hpp"
+
+#include "clock.hpp"
+#include "functions/korean.hpp"
+#include "functions/lexicon.hpp"
+#include "functions/numbers.hpp"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace neugeut::service::functions {
+
+Look look_for(Mood mood) {
+    switch (mood) {
+    case Mood::Plain: return {"casual", "default"};
+    case Mood::Sleepy: return {"casual", "sleeping"};
+    case Mood::Suspicious: return {"casual", "suspicious"};
+    case Mood::Refuse: return {"casual", "refuse"};
+    case Mood::Praise: return {"casual", "praise"};
+    case Mood::Serious: return {"serious", "default"};
+    case Mood::SeriousPraise: return {"serious", "praise"};
+    case Mood::Doomed: return {"casual", "doomed"};
+    case Mood::Nagging: return {"casual", "nagging"};
+    case Mood::Worried: return {"serious", "worried"};
+    }
+    return {};
+}
+
+Mood strongest(Mood a, Mood b) { return static_cast<int>(a) >= static_cast<int>(b) ? a : b; }
+
+std::string month_day(std::string_view day_key) {
+    if (day_key.size() < 10)
+        return std::string(day_key);
+    int month = std::atoi(std::string(day_key.substr(5, 2)).c_str());
+    int day = std::atoi(std::string(day_key.substr(8, 2)).c_str());
+    return std::to_string(month) + "월 " + std::to_string(day) + "일";
+}
+
+std::string day_phrase(std::string_view day_key, std::string_view today) {
+    if (day_key == today)
+        return "오늘";
+    if (day_key == add_days(today, -1))
+        return "어제";
+    if (day_key == add_days(today, -2))
+        return "그제";
+    return month_day(day_key);
+}
+
+std::string days_text(const std::vector<std::string>& days) {
+    if (days.size() == 7)
+        return "매일";
+    std::string out;
+    for (const auto& key : weekday_keys())
+        for (const auto& day : days)
+            if (day == key) {
+                if (!out.empty())
+                    out += "·";
+                out += weekday_label(key);
+            }
+    return out;
+}
+
+std::string price_text(double price, std::string_view currency) {
+    if (currency == "USD") {
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, "%.2f", price);
+        std::string fixed = buffer;
+        std::string whole = fixed.substr(0, fixed.find('.'));
+        return "$" + number_text(std::atof(whole.c_str()), 0) + fixed.substr(fixed.find('.'));
+    }
+    if (price >= 100 || price == 0)
+        return won_text(std::llround(price));
+    return number_text(price, 4) + "원";
+}
+
+std::string kg_text(double kg) { return number_text(kg, 1) + "kg"; }
+
+std::string vocative(const std::optional<std::string>& nickname) {
+    if (!nickname || tidy(*nickname).empty())
+        return {};
+    return with_particle(tidy(*nickname), Particle::Vocative);
+}
+
+std::string ledger_summary(const LedgerIntent& entry) {
+    std::string head = std::string("가계부 ") + (entry.kind == "income" ? "수입 " : "지출 ") +
+                       won_text(entry.amount_krw) + " · " + entry.category;
+    std::string tail = entry.memo ? *entry.memo + " · " + month_day(entry.occurred_on) : month_day(entry.occurred_on);
+    return head + "\n" + tail;
+}
+
+std::string budget_summary(const BudgetIntent& budget) {
+    return "예산 " + (budget.category ? *budget.category : std::string("전체")) + " · 한 달 " +
+           won_text(budget.monthly_krw);
+}
+
+std::string status_label(std::string_view status) {
+    if (status == "paused")
+        return "쉬는 중";
+    if (status == "done")
+        return "완결·하차";
+    return "보는 중";
+}
+
+std::string webtoon_summary(std::string_view title, const std::vector<std::string>& days,
+                            const std::optional<std::string>& status, bool existing) {
+    if (status && days.empty())
+        return "웹툰 " + std::string(title) + " → " + status_label(*status);
+    return (existing ? "웹툰 요일 바꾸기 · " : "웹툰 추가 · ") + std::string(title) + " (" + days_text(days) + ")";
+}
+
+std::string side_label(std::string_view side) {
+    if (side == "sell")
+        return "매도";
+    if (side == "initial")
+        return "원래 보유";
+    return "매수";
+}
+
+std::string trade_summary(std::string_view instrument, std::string_view side, double quantity, double price,
+                          std::string_view currency, std::string_view day, const std::optional<std::string>& reason) {
+    std::string text = "매매 · " + std::string(instrument) + " " + number_text(quantity) + " " + side_label(side) +
+                       "\n@ " + price_text(price, currency) + " · " + month_day(day);
+    if (reason)
+        text += "\n이유: " + *reason;
+    return text;
+}
+
+std::string meal_summary(const MealIntent& meal) {
+    std::string text = "식단 · " + meal.meal + " " + meal.name;
+    if (meal.nutrition)
+        text += "\n약 " + number_text(meal.nutrition->kcal, 0) + "kcal · 단백질 " +
+                number_text(meal.nutrition->protein_g, 0) + "g";
+    return text;
+}
+
+std::string workout_part_text(const WorkoutPart& part) {
+    std::string text = part.label;
+    if (part.cardio) {
+        if (part.minutes > 0)
+            text += " " + std::to_string(part.minutes) + "분";
+        if (part.km > 0)
+            text += " " + number_text(part.km, 2) + "km";
+        return text;
+    }
+    if (part.weight_kg > 0)
+        text += " " + kg_text(part.weight_kg);
+    if (part.reps > 0)
+        text += (part.weight_kg > 0 ? " × " : " ") + std::to_string(part.reps) + "회";
+    if (part.sets > 0)
+        text += " × " + std::to_string(part.sets) + "세트";
+    return text;
+}
+
+std::string workout_summary(const WorkoutIntent& workout) {
+    std::string text = "운동 · " + month_day(workout.day);
+    for (const auto& part : workout.parts)
+        text += "\n" + workout_part_text(part);
+    return text;
+}
+
+std::string weight_summary(const WeightIntent& weight) {
+    return "체중 " + kg_text(weight.kg) + " · " + month_day(weight.day);
+}
+
+std::string memory_summary(std::string_view content) { return "기억하기 · " + std::string(content); }
+
+std::string delete_summary(std::string_view description) { return "지우기 · " + std::string(description); }
+
+TalkLine talk_line(TalkIntent::Topic topic, std::size_t variant, const std::optional<std::string>& nickname) {
+    using T = TalkIntent::Topic;
+    std::string call = vocative(nickname);
+    std::string lead = call.empty() ? "" : call + " ";
+    auto pick = [&](std::initializer_list<const char*> lines) {
+        return std::string(*(lines.begin() + variant % lines.size()));
+    };
+    switch (topic) {
+    case T::Greeting:
+        return {lead + pick({"왔어? 오늘은 뭐부터 적어 줄까. '점심 9천원'처럼 말하면 바로 가계부야",
+                             "어 왔네. 나는 방금까지 누워 있었어. 뭐 도와줄까?"}),
+                Mood::Plain};
+    case T::Idle:
+        return {pick({"나? 이불 속에서 천장 무늬 세는 중… 너는 뭐 해?",
+                      "누워서 광합성 중. 햇빛은 없지만 마음만은 식물이야"}),
+                Mood::Sleepy};
+    case T::Tired:
+        return {lead + pick({"요즘 많이 지쳤구나. 오늘은 꼭 해야 하는 일 하나만 하고 일찍 눕자. 물 한 잔 마시고 "
+                             "10분만 눈 감고 있어 봐",
+                             "피곤할 땐 버티는 게 답이 아니야. 오늘 저녁은 화면 끄고 30분 일찍 자 보자. 내가 "
+                             "내일 아침에 다시 챙길게"}),
+                Mood::Worried};
+    case T::WorkoutIdea:
+        return {pick({"오늘은 가볍게 스쿼트 3세트랑 푸시업 3세트만 하자. 끝나면 '스쿼트 3세트 했어'라고 말해 줘",
+                      "걷기 30분부터 시작하자. 몸 풀리면 플랭크 1분 세 번. 기록은 내가 적어 줄게"}),
+                Mood::Serious};
+    case T::LateSnack:
+        return {pick({"지금? …정 배고프면 바나나나 그릭요거트 하나만. 치킨은 내일 점심에 먹자",
+                      "야식은 내일의 나한테 빚지는 거야. 따뜻한 우유 한 잔으로 타협하자"}),
+                Mood::Nagging};
+    case T::Thanks:
+        return {pick({"헤헤 뭘 이런 걸로. 또 불러", "고맙긴. 나 칭찬받으면 더 누워 있고 싶어져"}), Mood::Praise};
+    case T::GoodNight:
+        return {lead + pick({"잘 자. 나도 누울래… 아 난 원래 누워 있었지", "굿밤. 내일 아침에 리포트로 만나"}),
+                Mood::Sleepy};
+    case T::Bored:
+        return {pick({"심심하면 웹툰 하나 보자. '오늘 뭐 봐?'라고 물어봐 줘",
+                      "심심할 땐 가계부 정리가 최고… 농담이야. 산책 10분 어때?"}),
+                Mood::Plain};
+    case T::Broke:
+        return {pick({"통장이 텅장이야? 이번 달 지출부터 같이 보자. '이번 달 얼마 썼어?'라고 물어봐",
+                      "괜찮아, 월급날은 와. 그때까지 카페는 잠깐 쉬자"}),
+                Mood::Doomed};
+    case T::Plan:
+        return {"아직 안 쓴 돈은 안 적을게. 쓰고 나서 말해 주면 바로 적어 줄게", Mood::Plain};
+    case T::Unknown:
+        break;
+    }
+    return {pick({"음… 그건 내가 잘 모르겠어. 대신 '점심 9천원', '식비 예산 40만원', '오늘 뭐 봐?' 같은 건 바로 "
+                  "해 줄 수 있어",
+                  "그 말은 내 머리로는 좀 어려워. 지출이나 웹툰, 운동 기록 같은 걸 말해 주면 적어 둘게"}),
+            Mood::Suspicious};
+}
+
+} // namespace neugeut::service::functions
