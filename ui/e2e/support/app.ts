@@ -1,0 +1,107 @@
+import { mkdtempSync, rmSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { build, preview } from 'vite';
+import {
+  PUBLISHABLE_KEY,
+  clientFor,
+  runServiceCommand,
+  startService,
+  type RunningService,
+} from '../../../service/tests/support/service';
+
+// The application as browser tests meet it: a fresh local service with its own data, and the screens
+// built for that service's address (the address is a build setting) and served on their own origin.
+
+export interface App {
+  screensUrl: string;
+  service: RunningService;
+  stop(): Promise<void>;
+}
+
+const repo = fileURLToPath(new URL('../../../', import.meta.url));
+
+function freePort(): Promise<number> {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const address = server.address();
+      server.close(() => (typeof address === 'object' && address ? resolve(address.port) : reject(new Error('no port'))));
+    });
+  });
+}
+
+export async function startApp(): Promise<App> {
+  // The service must know where the consent page lives before the screens know where the service is,
+  // so the screens' port is chosen first.
+  const screensPort = await freePort();
+  const screensUrl = `http://127.0.0.1:${screensPort}`;
+  const service = await startService({ siteUrl: screensUrl });
+  const outDir = mkdtempSync(join(tmpdir(), 'neugeut-e2e-screens-'));
+  try {
+    process.env.VITE_SUPABASE_URL = service.url;
+    process.env.VITE_SUPABASE_PUBLISHABLE_KEY = PUBLISHABLE_KEY;
+    await build({ configFile: join(repo, 'vite.config.ts'), logLevel: 'warn', build: { outDir } });
+    const server = await preview({
+      configFile: join(repo, 'vite.config.ts'),
+      logLevel: 'warn',
+      build: { outDir },
+      preview: { host: '127.0.0.1', port: screensPort, strictPort: true },
+    });
+    return {
+      screensUrl,
+      service,
+      async stop() {
+        await server.close();
+        await service.stop();
+        rmSync(outDir, { recursive: true, force: true });
+      },
+    };
+  } catch (error) {
+    await service.stop();
+    rmSync(outDir, { recursive: true, force: true });
+    throw error;
+  } finally {
+    delete process.env.VITE_SUPABASE_URL;
+    delete process.env.VITE_SUPABASE_PUBLISHABLE_KEY;
+  }
+}
+
+export interface Account {
+  email: string;
+  password: string;
+  userId: string;
+}
+
+let accounts = 0;
+
+// A new account on the service, signed up through the hosted-service client as the screens would.
+export async function signUpAccount(app: App): Promise<Account> {
+  const client = clientFor(app.service);
+  const email = `e2e-${process.pid}-${Date.now()}-${++accounts}@example.com`;
+  const password = 'secret123';
+  const { data, error } = await client.auth.signUp({ email, password });
+  if (error || !data.user) throw new Error(`sign-up failed: ${error?.message}`);
+  return { email, password, userId: data.user.id };
+}
+
+// What the phone app does at the end of onboarding.
+export async function markOnboarded(app: App, email: string): Promise<void> {
+  await runServiceCommand(app.service.dataDir, ['--mark-onboarded', email]);
+}
+
+// A signed-in client of the service for setting up data as the account itself.
+export async function clientAs(app: App, account: Account) {
+  const client = clientFor(app.service);
+  const { data, error } = await client.auth.signInWithPassword({ email: account.email, password: account.password });
+  if (error || !data.session) throw new Error(`sign-in failed: ${error?.message}`);
+  return { client, session: data.session };
+}
+
+// The local-storage entry under which the screens' service client keeps its session.
+export function sessionStorageKey(app: App): string {
+  return `sb-${new URL(app.service.url).hostname.split('.')[0]}-auth-token`;
+}
