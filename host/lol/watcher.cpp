@@ -56,6 +56,8 @@ bool Watcher::run_cycle(LolState& state, EventEmitter& emitter, std::stop_token 
         // Nothing in a fetch is meant to throw; should it (memory, say), the cycle still ends in a
         // status and the loop goes on.
         status = GameStatus::error(failure.what());
+    } catch (...) {
+        status = GameStatus::error("게임 상태를 알아내지 못했어요");
     }
     // A request cut short because the host is quitting says nothing about the game.
     if (stop.stop_requested())

@@ -14,7 +14,15 @@
 
 #include "fake_live_client.hpp"
 #include "lol/event_emitter.hpp"
+#include "lol/game_status.hpp"
 #include "test_pki.hpp"
+
+namespace neugeut::lol {
+
+// Failure messages show a status as the screens would see it.
+inline void PrintTo(const GameStatus& status, std::ostream* out) { *out << status.to_json_text(); }
+
+} // namespace neugeut::lol
 
 namespace neugeut::lol::testing {
 

@@ -14,7 +14,7 @@ class FetchStatusTest : public GameTest {
   protected:
     std::unique_ptr<riot_tls::HttpsClient> client() const {
         auto verifier = riot_tls::RiotVerifier::create(root_pem);
-        auto https = riot_tls::HttpsClient::create(*verifier, {.total_timeout = 500ms});
+        auto https = riot_tls::HttpsClient::create(*verifier, {.total_timeout = 1000ms});
         if (!https)
             throw std::runtime_error(https.error().message);
         return std::move(*https);

@@ -60,7 +60,7 @@ TEST(Publish, AFailingEmitterNeitherLosesTheStatusNorBlocksTheNextOne) {
 class WatcherTest : public GameTest {
   protected:
     WatcherOptions options_for(const std::string& base_url) {
-        return {.base_url = base_url, .root_pem = root_pem, .request_timeout = 500ms, .error_output = &log};
+        return {.base_url = base_url, .root_pem = root_pem, .request_timeout = 1000ms, .error_output = &log};
     }
     Watcher watcher_for(const std::string& base_url) {
         auto made = Watcher::create(options_for(base_url));

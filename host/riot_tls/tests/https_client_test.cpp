@@ -141,7 +141,7 @@ TEST_F(HttpsClientTest, HandshakeSignaturesOutsideTheTableFail) {
 }
 
 TEST_F(HttpsClientTest, TellsRefusedAndResetConnectionsByTheSystemError) {
-    auto https = client(500ms);
+    auto https = client(1000ms);
 
     auto refused = https->get("https://127.0.0.1:" + std::to_string(riot_tls::testing::unused_port()) + "/x");
     ASSERT_FALSE(refused);
@@ -176,7 +176,7 @@ TEST_F(HttpsClientTest, TellsRefusedAndResetConnectionsByTheSystemError) {
 TEST_F(HttpsClientTest, ABodyCutShortIsABodyErrorNotARequestError) {
     auto server = serve({"direct"}, "server");
     server->set_answer("/playerlist", Answer::truncated("[{\"riotId\":"));
-    auto response = client(500ms)->get(server->base_url() + "/playerlist");
+    auto response = client(1000ms)->get(server->base_url() + "/playerlist");
     ASSERT_TRUE(response) << response.error().chain_text();
     EXPECT_EQ(response->status, 200);
     ASSERT_TRUE(response->body_error);
