@@ -20,7 +20,9 @@
 namespace neugeut::lol {
 
 // Failure messages show a status as the screens would see it.
-inline void PrintTo(const GameStatus& status, std::ostream* out) { *out << status.to_json_text(); }
+inline void PrintTo(const GameStatus& status, std::ostream* out) {
+    *out << status.to_json_text();
+}
 
 } // namespace neugeut::lol
 
