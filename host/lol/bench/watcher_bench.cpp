@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <pthread.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -140,22 +141,28 @@ int main(int argc, char** argv) {
                 "connection(s), game stats asked %d time(s) in all\n",
                 emitter.events - 1, game.connections() - connections_before, game.requests("/gamestats"));
 
-    // 4. The real task with its 5-second pause and no game client, measured as the process's CPU time:
-    // the main thread only sleeps meanwhile.
+    // 4. The real task with its 5-second pause and no game client: its own thread's CPU time, and the
+    // whole process's (the main thread only sleeps meanwhile).
     LolState task_state;
     CountingEmitter task_emitter;
     double process_before = cpu_seconds(CLOCK_PROCESS_CPUTIME_ID);
     auto wall_before = std::chrono::steady_clock::now();
+    double task_used = 0;
     {
         std::jthread task =
             start_watcher_with(task_state, task_emitter, {.base_url = no_game, .root_pem = root_pem});
+        clockid_t task_clock{};
+        pthread_getcpuclockid(task.native_handle(), &task_clock);
         std::this_thread::sleep_for(idle_window);
+        task_used = cpu_seconds(task_clock);
     }
     double used = cpu_seconds(CLOCK_PROCESS_CPUTIME_ID) - process_before;
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_before).count();
     std::printf(
-        "watcher task with no game over %.0f s: %.2f ms CPU, %.5f %% of one core (goal: well under 0.1 %%), "
-        "%d event(s)\n",
-        wall, used * 1e3, used / wall * 100, task_emitter.events);
+        "watcher task with no game over %.0f s, start included (goal: well under 0.1 %% of a core):\n", wall);
+    std::printf("  watcher thread: %6.2f ms CPU, %.5f %% of one core\n", task_used * 1e3,
+                task_used / wall * 100);
+    std::printf("  whole process:  %6.2f ms CPU, %.5f %% of one core, %d event(s)\n", used * 1e3,
+                used / wall * 100, task_emitter.events);
     return 0;
 }
