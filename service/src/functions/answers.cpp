@@ -19,7 +19,8 @@ constexpr int SEOUL_OFFSET_MINUTES = 9 * 60;
 long long used_percent(long long spent, long long budget) {
     if (budget <= 0)
         return 0;
-    return static_cast<long long>(std::floor(static_cast<double>(spent) * 100.0 / static_cast<double>(budget) + 0.5));
+    return static_cast<long long>(
+        std::floor(static_cast<double>(spent) * 100.0 / static_cast<double>(budget) + 0.5));
 }
 
 std::string period_label(const UserContext& context, Period period, std::string_view day) {
@@ -81,12 +82,12 @@ ApiResult<ReplyPart> spending_answer(const UserContext& context, const QuestionI
                 long long pct = used_percent(spending.expense, budget.monthly_krw);
                 if (spending.expense > budget.monthly_krw) {
                     part.line += "\n예산 " + won_text(budget.monthly_krw) + "보다 " +
-                                 won_text(spending.expense - budget.monthly_krw) + " 더 썼어 (" + std::to_string(pct) +
-                                 "%). 남은 날은 진짜 아껴 보자";
+                                 won_text(spending.expense - budget.monthly_krw) + " 더 썼어 (" +
+                                 std::to_string(pct) + "%). 남은 날은 진짜 아껴 보자";
                     part.mood = Mood::Nagging;
                 } else {
-                    part.line += "\n예산 " + won_text(budget.monthly_krw) + " 중 " + std::to_string(pct) + "% 썼고 " +
-                                 won_text(budget.monthly_krw - spending.expense) + " 남았어";
+                    part.line += "\n예산 " + won_text(budget.monthly_krw) + " 중 " + std::to_string(pct) +
+                                 "% 썼고 " + won_text(budget.monthly_krw - spending.expense) + " 남았어";
                 }
             }
     }
@@ -111,7 +112,8 @@ ApiResult<ReplyPart> budget_answer(const UserContext& context) {
         auto found = std::find(order.begin(), order.end(), *b.category);
         return found == order.end() ? -1 : static_cast<int>(found - order.begin());
     };
-    std::stable_sort(budgets.begin(), budgets.end(), [&](const Budget& a, const Budget& b) { return rank(a) < rank(b); });
+    std::stable_sort(budgets.begin(), budgets.end(),
+                     [&](const Budget& a, const Budget& b) { return rank(a) < rank(b); });
     std::vector<std::string> lines;
     for (const auto& budget : budgets) {
         long long spent = 0;
@@ -123,7 +125,8 @@ ApiResult<ReplyPart> budget_answer(const UserContext& context) {
                     spent = c.amount;
         long long left = budget.monthly_krw - spent;
         std::string name = budget.category ? *budget.category : "전체";
-        std::string line = "· " + name + ": " + won_text(budget.monthly_krw) + " 중 " + won_text(spent) + " 썼어 · ";
+        std::string line =
+            "· " + name + ": " + won_text(budget.monthly_krw) + " 중 " + won_text(spent) + " 썼어 · ";
         line += left >= 0 ? won_text(left) + " 남음" : won_text(-left) + " 넘음";
         line += " (" + std::to_string(used_percent(spent, budget.monthly_krw)) + "%)";
         if (left < 0)
@@ -147,11 +150,12 @@ ApiResult<ReplyPart> webtoon_answer(const UserContext& context, const QuestionIn
         if (w.status == "reading" && std::find(w.days.begin(), w.days.end(), key) != w.days.end())
             titles.push_back(w.title);
     std::sort(titles.begin(), titles.end());
-    std::string label = q.day == context.today               ? "오늘(" + weekday_label(key) + ")"
+    std::string label = q.day == context.today                ? "오늘(" + weekday_label(key) + ")"
                         : q.day == add_days(context.today, 1) ? "내일(" + weekday_label(key) + ")"
                                                               : weekday_label(key) + "요일";
     if (titles.empty()) {
-        part.line = with_particle(label, Particle::Topic) + " 올라오는 웹툰이 없네. 밀린 거 정주행하는 날이다";
+        part.line =
+            with_particle(label, Particle::Topic) + " 올라오는 웹툰이 없네. 밀린 거 정주행하는 날이다";
         part.mood = Mood::Sleepy;
         return part;
     }
@@ -165,7 +169,8 @@ ApiResult<ReplyPart> meal_answer(const UserContext& context, const QuestionInten
     std::string label = day_phrase(q.day, context.today);
     ReplyPart part;
     if (meals.empty()) {
-        part.line = with_particle(label, Particle::Topic) + " 아직 식단 기록이 없어. 먹은 거 말해 주면 적어 둘게";
+        part.line =
+            with_particle(label, Particle::Topic) + " 아직 식단 기록이 없어. 먹은 거 말해 주면 적어 둘게";
         return part;
     }
     double kcal = 0;
@@ -193,7 +198,8 @@ ApiResult<ReplyPart> meal_answer(const UserContext& context, const QuestionInten
 ApiResult<ReplyPart> workout_answer(const UserContext& context, const QuestionIntent& q) {
     Range range = range_of(context, q.period, q.day);
     // Sessions are stored as instants; the range's days are Korean days.
-    std::string since = format_instant(parse_instant(range.from).value_or(0) - SEOUL_OFFSET_MINUTES * 60000LL);
+    std::string since =
+        format_instant(parse_instant(range.from).value_or(0) - SEOUL_OFFSET_MINUTES * 60000LL);
     auto sessions = NEUGEUT_TRY(workouts_since(context.db, context.user, since));
     std::string label = period_label(context, q.period, q.day);
     ReplyPart part;
@@ -242,8 +248,8 @@ ApiResult<ReplyPart> trade_answer(const UserContext& context) {
         part.line = "이번 달은 매매 기록이 없어. 안 사고 안 파는 것도 전략이야";
         return part;
     }
-    part.line = "이번 달 매매는 " + std::to_string(buys + sells) + "건이야 (매수 " + std::to_string(buys) + " · 매도 " +
-                std::to_string(sells) + "). 이유별로 묶으면:";
+    part.line = "이번 달 매매는 " + std::to_string(buys + sells) + "건이야 (매수 " + std::to_string(buys) +
+                " · 매도 " + std::to_string(sells) + "). 이유별로 묶으면:";
     for (std::size_t i = 0; i < reasons.size() && i < 5; ++i)
         part.line += "\n· " + reasons[i] + ": " + joined(by_reason[reasons[i]], ", ");
     if (no_reason > 0)
@@ -267,7 +273,8 @@ ApiResult<ReplyPart> memory_answer(const UserContext& context) {
 }
 
 bool is_lower_body(const std::string& exercise) {
-    static const char* LOWER[] = {"squat", "deadlift", "leg_press", "leg_curl", "leg_extension", "lunge", "hip_thrust"};
+    static const char* LOWER[] = {"squat",         "deadlift", "leg_press", "leg_curl",
+                                  "leg_extension", "lunge",    "hip_thrust"};
     return std::any_of(std::begin(LOWER), std::end(LOWER), [&](const char* e) { return exercise == e; });
 }
 
@@ -281,29 +288,40 @@ std::string monday_of(std::string_view day_key) {
 ApiResult<ReplyPart> answer_question(const UserContext& context, const QuestionIntent& question) {
     using T = QuestionIntent::Topic;
     switch (question.topic) {
-    case T::Spending: return spending_answer(context, question, false);
-    case T::Income: return spending_answer(context, question, true);
-    case T::Budget: return budget_answer(context);
-    case T::Webtoons: return webtoon_answer(context, question);
-    case T::Meals: return meal_answer(context, question);
-    case T::Workouts: return workout_answer(context, question);
-    case T::Trades: return trade_answer(context);
-    case T::Memories: return memory_answer(context);
+    case T::Spending:
+        return spending_answer(context, question, false);
+    case T::Income:
+        return spending_answer(context, question, true);
+    case T::Budget:
+        return budget_answer(context);
+    case T::Webtoons:
+        return webtoon_answer(context, question);
+    case T::Meals:
+        return meal_answer(context, question);
+    case T::Workouts:
+        return workout_answer(context, question);
+    case T::Trades:
+        return trade_answer(context);
+    case T::Memories:
+        return memory_answer(context);
     }
     return ReplyPart{};
 }
 
 ApiResult<ReplyPart> answer_talk(const UserContext& context, const TalkIntent& talk, std::size_t variant) {
     TalkLine line = talk_line(talk.topic, variant, context.profile.nickname);
-    ReplyPart part{line.text, line.mood, std::nullopt, std::nullopt, talk.topic == TalkIntent::Topic::Greeting};
+    ReplyPart part{line.text, line.mood, std::nullopt, std::nullopt,
+                   talk.topic == TalkIntent::Topic::Greeting};
     if (talk.topic == TalkIntent::Topic::WorkoutIdea) {
         std::string since = format_instant(parse_instant(add_days(context.today, -3)).value_or(0) -
                                            SEOUL_OFFSET_MINUTES * 60000LL);
         auto recent = NEUGEUT_TRY(workouts_since(context.db, context.user, since));
         if (!recent.empty() && !recent.front().exercises.empty()) {
-            bool lower = std::any_of(recent.front().exercises.begin(), recent.front().exercises.end(), is_lower_body);
-            part.line = lower ? "최근에 하체 했으니까 오늘은 상체 차례야. 벤치프레스 3세트, 랫풀다운 3세트 어때?"
-                              : "최근엔 상체 위주였네. 오늘은 스쿼트 5세트랑 런지 3세트로 하체 가자";
+            bool lower =
+                std::any_of(recent.front().exercises.begin(), recent.front().exercises.end(), is_lower_body);
+            part.line =
+                lower ? "최근에 하체 했으니까 오늘은 상체 차례야. 벤치프레스 3세트, 랫풀다운 3세트 어때?"
+                      : "최근엔 상체 위주였네. 오늘은 스쿼트 5세트랑 런지 3세트로 하체 가자";
         }
     } else if (talk.topic == TalkIntent::Topic::LateSnack) {
         auto meals = NEUGEUT_TRY(meals_on(context.db, context.user, context.today));
@@ -312,8 +330,9 @@ ApiResult<ReplyPart> answer_talk(const UserContext& context, const TalkIntent& t
             kcal += m.kcal;
         auto target = NEUGEUT_TRY(calorie_target(context.db, context.user));
         if (target && kcal > *target)
-            part.line = "오늘 벌써 " + number_text(kcal, 0) + "kcal 먹었어. 목표 넘었으니까 야식은 참자. 물 한 잔 "
-                                                             "마시고 양치하면 생각 사라져";
+            part.line = "오늘 벌써 " + number_text(kcal, 0) +
+                        "kcal 먹었어. 목표 넘었으니까 야식은 참자. 물 한 잔 "
+                        "마시고 양치하면 생각 사라져";
     }
     return part;
 }
@@ -340,13 +359,16 @@ ApiResult<std::optional<ReplyPart>> budget_remark(const UserContext& context, lo
         long long pct = used_percent(spent, budget.monthly_krw);
         std::string name = budget.category ? *budget.category + " 예산" : "이번 달 예산";
         if (pct >= 100)
-            return std::optional<ReplyPart>(ReplyPart{"이거까지 하면 " + name + " " + won_text(budget.monthly_krw) +
-                                                          " 넘어 (" + std::to_string(pct) + "%). 이번 달 남은 날은 "
-                                                                                            "진짜 아껴 보자",
+            return std::optional<ReplyPart>(ReplyPart{"이거까지 하면 " + name + " " +
+                                                          won_text(budget.monthly_krw) + " 넘어 (" +
+                                                          std::to_string(pct) +
+                                                          "%). 이번 달 남은 날은 "
+                                                          "진짜 아껴 보자",
                                                       Mood::Nagging, std::nullopt, std::nullopt, false});
         if (pct >= 80)
-            return std::optional<ReplyPart>(ReplyPart{name + "의 " + std::to_string(pct) + "% 썼어. 살살 가자",
-                                                      Mood::Nagging, std::nullopt, std::nullopt, false});
+            return std::optional<ReplyPart>(
+                ReplyPart{name + "의 " + std::to_string(pct) + "% 썼어. 살살 가자", Mood::Nagging,
+                          std::nullopt, std::nullopt, false});
     }
     return std::optional<ReplyPart>();
 }

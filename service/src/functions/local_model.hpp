@@ -13,7 +13,7 @@ class LocalModel final : public ReplyModel {
     static constexpr const char* PROVIDER = "local";
     static constexpr const char* MODEL = "neugeut-rules-1";
 
-    explicit LocalModel(db::Database& db) : m_db(db) {}
+    LocalModel(db::Database& db, const Clock& clock) : m_db(db), m_clock(clock) {}
     void write(const ChatTurn& turn, std::shared_ptr<ReplySink> sink) override;
 
     struct Reply {
@@ -26,6 +26,7 @@ class LocalModel final : public ReplyModel {
 
   private:
     db::Database& m_db;
+    const Clock& m_clock;
 };
 
 } // namespace neugeut::service::functions

@@ -44,6 +44,7 @@ ApiResult<Spending> spending_between(db::Database& db, const std::string& user, 
                                      const std::string& to);
 
 struct Budget {
+    std::string id;
     std::optional<std::string> category;
     long long monthly_krw = 0;
 };
@@ -70,7 +71,8 @@ struct WorkoutDay {
     double volume_kg = 0;
 };
 // Sessions started at or after the instant, newest first.
-ApiResult<std::vector<WorkoutDay>> workouts_since(db::Database& db, const std::string& user, const std::string& since);
+ApiResult<std::vector<WorkoutDay>> workouts_since(db::Database& db, const std::string& user,
+                                                  const std::string& since);
 
 struct Trade {
     std::string id;
@@ -104,6 +106,7 @@ struct LedgerRow {
 ApiResult<std::vector<LedgerRow>> recent_ledger(db::Database& db, const std::string& user, int limit);
 
 // The newest row of one of the user's record tables.
-ApiResult<std::optional<RecordRef>> newest_record(db::Database& db, const std::string& user, std::string_view table);
+ApiResult<std::optional<RecordRef>> newest_record(db::Database& db, const std::string& user,
+                                                  std::string_view table);
 
 } // namespace neugeut::service::functions

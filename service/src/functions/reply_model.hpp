@@ -26,7 +26,7 @@ struct PastMessage {
 struct ChatTurn {
     rest::Caller caller;
     std::string conversation_id;
-    std::string message; // trimmed
+    std::string message;              // trimmed
     std::vector<PastMessage> history; // earlier messages of the conversation, oldest first
     std::optional<std::string> nickname;
     bool autosave = false;

@@ -13,21 +13,33 @@ namespace neugeut::service::functions {
 
 Look look_for(Mood mood) {
     switch (mood) {
-    case Mood::Plain: return {"casual", "default"};
-    case Mood::Sleepy: return {"casual", "sleeping"};
-    case Mood::Suspicious: return {"casual", "suspicious"};
-    case Mood::Refuse: return {"casual", "refuse"};
-    case Mood::Praise: return {"casual", "praise"};
-    case Mood::Serious: return {"serious", "default"};
-    case Mood::SeriousPraise: return {"serious", "praise"};
-    case Mood::Doomed: return {"casual", "doomed"};
-    case Mood::Nagging: return {"casual", "nagging"};
-    case Mood::Worried: return {"serious", "worried"};
+    case Mood::Plain:
+        return {"casual", "default"};
+    case Mood::Sleepy:
+        return {"casual", "sleeping"};
+    case Mood::Suspicious:
+        return {"casual", "suspicious"};
+    case Mood::Refuse:
+        return {"casual", "refuse"};
+    case Mood::Praise:
+        return {"casual", "praise"};
+    case Mood::Serious:
+        return {"serious", "default"};
+    case Mood::SeriousPraise:
+        return {"serious", "praise"};
+    case Mood::Doomed:
+        return {"casual", "doomed"};
+    case Mood::Nagging:
+        return {"casual", "nagging"};
+    case Mood::Worried:
+        return {"serious", "worried"};
     }
     return {};
 }
 
-Mood strongest(Mood a, Mood b) { return static_cast<int>(a) >= static_cast<int>(b) ? a : b; }
+Mood strongest(Mood a, Mood b) {
+    return static_cast<int>(a) >= static_cast<int>(b) ? a : b;
+}
 
 std::string month_day(std::string_view day_key) {
     if (day_key.size() < 10)
@@ -74,7 +86,9 @@ std::string price_text(double price, std::string_view currency) {
     return number_text(price, 4) + "원";
 }
 
-std::string kg_text(double kg) { return number_text(kg, 1) + "kg"; }
+std::string kg_text(double kg) {
+    return number_text(kg, 1) + "kg";
+}
 
 std::string vocative(const std::optional<std::string>& nickname) {
     if (!nickname || tidy(*nickname).empty())
@@ -85,7 +99,8 @@ std::string vocative(const std::optional<std::string>& nickname) {
 std::string ledger_summary(const LedgerIntent& entry) {
     std::string head = std::string("가계부 ") + (entry.kind == "income" ? "수입 " : "지출 ") +
                        won_text(entry.amount_krw) + " · " + entry.category;
-    std::string tail = entry.memo ? *entry.memo + " · " + month_day(entry.occurred_on) : month_day(entry.occurred_on);
+    std::string tail =
+        entry.memo ? *entry.memo + " · " + month_day(entry.occurred_on) : month_day(entry.occurred_on);
     return head + "\n" + tail;
 }
 
@@ -106,7 +121,8 @@ std::string webtoon_summary(std::string_view title, const std::vector<std::strin
                             const std::optional<std::string>& status, bool existing) {
     if (status && days.empty())
         return "웹툰 " + std::string(title) + " → " + status_label(*status);
-    return (existing ? "웹툰 요일 바꾸기 · " : "웹툰 추가 · ") + std::string(title) + " (" + days_text(days) + ")";
+    return (existing ? "웹툰 요일 바꾸기 · " : "웹툰 추가 · ") + std::string(title) + " (" + days_text(days) +
+           ")";
 }
 
 std::string side_label(std::string_view side) {
@@ -118,9 +134,10 @@ std::string side_label(std::string_view side) {
 }
 
 std::string trade_summary(std::string_view instrument, std::string_view side, double quantity, double price,
-                          std::string_view currency, std::string_view day, const std::optional<std::string>& reason) {
-    std::string text = "매매 · " + std::string(instrument) + " " + number_text(quantity) + " " + side_label(side) +
-                       "\n@ " + price_text(price, currency) + " · " + month_day(day);
+                          std::string_view currency, std::string_view day,
+                          const std::optional<std::string>& reason) {
+    std::string text = "매매 · " + std::string(instrument) + " " + number_text(quantity) + " " +
+                       side_label(side) + "\n@ " + price_text(price, currency) + " · " + month_day(day);
     if (reason)
         text += "\n이유: " + *reason;
     return text;
@@ -163,9 +180,13 @@ std::string weight_summary(const WeightIntent& weight) {
     return "체중 " + kg_text(weight.kg) + " · " + month_day(weight.day);
 }
 
-std::string memory_summary(std::string_view content) { return "기억하기 · " + std::string(content); }
+std::string memory_summary(std::string_view content) {
+    return "기억하기 · " + std::string(content);
+}
 
-std::string delete_summary(std::string_view description) { return "지우기 · " + std::string(description); }
+std::string delete_summary(std::string_view description) {
+    return "지우기 · " + std::string(description);
+}
 
 TalkLine talk_line(TalkIntent::Topic topic, std::size_t variant, const std::optional<std::string>& nickname) {
     using T = TalkIntent::Topic;
@@ -184,23 +205,27 @@ TalkLine talk_line(TalkIntent::Topic topic, std::size_t variant, const std::opti
                       "누워서 광합성 중. 햇빛은 없지만 마음만은 식물이야"}),
                 Mood::Sleepy};
     case T::Tired:
-        return {lead + pick({"요즘 많이 지쳤구나. 오늘은 꼭 해야 하는 일 하나만 하고 일찍 눕자. 물 한 잔 마시고 "
-                             "10분만 눈 감고 있어 봐",
-                             "피곤할 땐 버티는 게 답이 아니야. 오늘 저녁은 화면 끄고 30분 일찍 자 보자. 내가 "
-                             "내일 아침에 다시 챙길게"}),
+        return {lead +
+                    pick({"요즘 많이 지쳤구나. 오늘은 꼭 해야 하는 일 하나만 하고 일찍 눕자. 물 한 잔 마시고 "
+                          "10분만 눈 감고 있어 봐",
+                          "피곤할 땐 버티는 게 답이 아니야. 오늘 저녁은 화면 끄고 30분 일찍 자 보자. 내가 "
+                          "내일 아침에 다시 챙길게"}),
                 Mood::Worried};
     case T::WorkoutIdea:
-        return {pick({"오늘은 가볍게 스쿼트 3세트랑 푸시업 3세트만 하자. 끝나면 '스쿼트 3세트 했어'라고 말해 줘",
-                      "걷기 30분부터 시작하자. 몸 풀리면 플랭크 1분 세 번. 기록은 내가 적어 줄게"}),
-                Mood::Serious};
+        return {
+            pick({"오늘은 가볍게 스쿼트 3세트랑 푸시업 3세트만 하자. 끝나면 '스쿼트 3세트 했어'라고 말해 줘",
+                  "걷기 30분부터 시작하자. 몸 풀리면 플랭크 1분 세 번. 기록은 내가 적어 줄게"}),
+            Mood::Serious};
     case T::LateSnack:
         return {pick({"지금? …정 배고프면 바나나나 그릭요거트 하나만. 치킨은 내일 점심에 먹자",
                       "야식은 내일의 나한테 빚지는 거야. 따뜻한 우유 한 잔으로 타협하자"}),
                 Mood::Nagging};
     case T::Thanks:
-        return {pick({"헤헤 뭘 이런 걸로. 또 불러", "고맙긴. 나 칭찬받으면 더 누워 있고 싶어져"}), Mood::Praise};
+        return {pick({"헤헤 뭘 이런 걸로. 또 불러", "고맙긴. 나 칭찬받으면 더 누워 있고 싶어져"}),
+                Mood::Praise};
     case T::GoodNight:
-        return {lead + pick({"잘 자. 나도 누울래… 아 난 원래 누워 있었지", "굿밤. 내일 아침에 리포트로 만나"}),
+        return {lead +
+                    pick({"잘 자. 나도 누울래… 아 난 원래 누워 있었지", "굿밤. 내일 아침에 리포트로 만나"}),
                 Mood::Sleepy};
     case T::Bored:
         return {pick({"심심하면 웹툰 하나 보자. '오늘 뭐 봐?'라고 물어봐 줘",
@@ -215,10 +240,11 @@ TalkLine talk_line(TalkIntent::Topic topic, std::size_t variant, const std::opti
     case T::Unknown:
         break;
     }
-    return {pick({"음… 그건 내가 잘 모르겠어. 대신 '점심 9천원', '식비 예산 40만원', '오늘 뭐 봐?' 같은 건 바로 "
-                  "해 줄 수 있어",
-                  "그 말은 내 머리로는 좀 어려워. 지출이나 웹툰, 운동 기록 같은 걸 말해 주면 적어 둘게"}),
-            Mood::Suspicious};
+    return {
+        pick({"음… 그건 내가 잘 모르겠어. 대신 '점심 9천원', '식비 예산 40만원', '오늘 뭐 봐?' 같은 건 바로 "
+              "해 줄 수 있어",
+              "그 말은 내 머리로는 좀 어려워. 지출이나 웹툰, 운동 기록 같은 걸 말해 주면 적어 둘게"}),
+        Mood::Suspicious};
 }
 
 } // namespace neugeut::service::functions

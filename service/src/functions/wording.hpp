@@ -18,7 +18,18 @@ struct Look {
 };
 
 // What a part of a reply feels like; the strongest mood of all parts gives the reply's look.
-enum class Mood { Plain, Sleepy, Suspicious, Refuse, Praise, Serious, SeriousPraise, Doomed, Nagging, Worried };
+enum class Mood {
+    Plain,
+    Sleepy,
+    Suspicious,
+    Refuse,
+    Praise,
+    Serious,
+    SeriousPraise,
+    Doomed,
+    Nagging,
+    Worried
+};
 Look look_for(Mood mood);
 Mood strongest(Mood a, Mood b);
 
@@ -40,7 +51,8 @@ std::string budget_summary(const BudgetIntent& budget);
 std::string webtoon_summary(std::string_view title, const std::vector<std::string>& days,
                             const std::optional<std::string>& status, bool existing);
 std::string trade_summary(std::string_view instrument, std::string_view side, double quantity, double price,
-                          std::string_view currency, std::string_view day, const std::optional<std::string>& reason);
+                          std::string_view currency, std::string_view day,
+                          const std::optional<std::string>& reason);
 std::string meal_summary(const MealIntent& meal);
 std::string workout_summary(const WorkoutIntent& workout);
 std::string weight_summary(const WeightIntent& weight);
