@@ -192,10 +192,20 @@ ApiResult<void> Accounts::sign_out(const Claims& claims, SignOutScope scope) {
 }
 
 Result<Claims, TokenProblem> Accounts::verify(std::string_view access_token) const {
-    auto claims = m_signer.verify(access_token, m_clock.now());
-    if (claims && !session_alive(claims->session_id))
+    Millis now = m_clock.now();
+    std::string key(access_token);
+    auto cached = m_verified.find(key);
+    if (cached == m_verified.end()) {
+        auto claims = m_signer.verify(access_token, now);
+        if (!claims)
+            return claims;
+        if (m_verified.size() >= 4096)
+            m_verified.clear();
+        cached = m_verified.emplace(std::move(key), *claims).first;
+    }
+    if (cached->second.expires_at <= now || !session_alive(cached->second.session_id))
         return Unexpected<TokenProblem>{TokenProblem::Expired};
-    return claims;
+    return cached->second;
 }
 
 std::string Accounts::user_json(const User& user) {

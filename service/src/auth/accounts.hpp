@@ -71,6 +71,8 @@ class Accounts {
     const Clock& m_clock;
     TokenSigner m_signer;
     std::unordered_set<std::string> m_live_sessions;
+    // Tokens already verified, so a client's every request does not pay for decoding and the MAC again.
+    mutable std::unordered_map<std::string, Claims> m_verified;
 };
 
 // Counts recent failures per key (an address, a client) and blocks a key that failed too often.

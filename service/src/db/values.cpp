@@ -9,6 +9,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace neugeut::service::db {
 
@@ -174,8 +175,30 @@ ApiResult<SqlValue> from_json(const Column& column, const nlohmann::json& value)
 
 void append_json_string(std::string& out, std::string_view text) {
     static constexpr char hex[] = "0123456789abcdef";
+    out.reserve(out.size() + text.size() + 2);
     out += '"';
-    for (char c : text) {
+    // Copies runs of plain characters at once; only quotes, backslashes and control characters are escaped.
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        // Eight bytes at a time while none of them needs escaping.
+        while (i + 8 <= text.size()) {
+            std::uint64_t word;
+            std::memcpy(&word, text.data() + i, 8);
+            constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+            std::uint64_t quote = word ^ (ones * '"'), backslash = word ^ (ones * '\\');
+            std::uint64_t special = ((word - ones * 0x20) & ~word) | ((quote - ones) & ~quote) |
+                                    ((backslash - ones) & ~backslash);
+            if (special & highs)
+                break;
+            i += 8;
+        }
+        if (i >= text.size())
+            break;
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c != '"' && c != '\\')
+            continue;
+        out.append(text.data() + run, i - run);
+        run = i + 1;
         switch (c) {
         case '"':
             out += "\\\"";
@@ -193,15 +216,12 @@ void append_json_string(std::string& out, std::string_view text) {
             out += "\\t";
             break;
         default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                out += "\\u00";
-                out += hex[(c >> 4) & 0xf];
-                out += hex[c & 0xf];
-            } else {
-                out += c;
-            }
+            out += "\\u00";
+            out += hex[c >> 4];
+            out += hex[c & 0xf];
         }
     }
+    out.append(text.data() + run, text.size() - run);
     out += '"';
 }
 

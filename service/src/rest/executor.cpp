@@ -244,9 +244,19 @@ Executor::fetch(const Table& table, const std::vector<SelectItem>& items, const 
         sql += " LIMIT " + std::to_string(paging.limit.value_or(-1)) + " OFFSET " +
                std::to_string(paging.offset);
 
+    // The text before each output's value: "{" or "," and the quoted key.
+    std::vector<std::string> prefixes;
+    for (std::size_t o = 0; o < outputs.size(); ++o) {
+        std::string prefix = o == 0 ? "{" : ",";
+        db::append_json_string(prefix, outputs[o].key);
+        prefixes.push_back(prefix + ":");
+    }
+    if (outputs.empty())
+        prefixes.push_back("{");
+
     std::vector<Rendered> rows;
     std::vector<std::vector<SqlValue>> keys;
-    std::vector<std::vector<std::string>> fields;
+    std::vector<std::vector<std::string>> fields; // only with embeds, whose values arrive later
     {
         auto statement = NEUGEUT_TRY(m_db.prepare(sql));
         for (std::size_t i = 0; i < condition.params.size(); ++i)
@@ -259,19 +269,32 @@ Executor::fetch(const Table& table, const std::vector<SelectItem>& items, const 
                 row_keys.push_back(statement->value(static_cast<int>(k + 1)));
             if (!group_column.empty())
                 row.group = row_keys[0];
-            std::vector<std::string> row_fields;
             int at = static_cast<int>(key_columns.size()) + 1;
-            for (const auto& output : outputs) {
-                std::string field;
-                if (output.column)
-                    db::append_json(field, *output.column, *statement, at++);
-                row_fields.push_back(std::move(field));
+            if (embeds.empty()) {
+                row.json.reserve(256);
+                for (std::size_t o = 0; o < outputs.size(); ++o) {
+                    row.json += prefixes[o];
+                    db::append_json(row.json, *outputs[o].column, *statement, at++);
+                }
+                if (outputs.empty())
+                    row.json += '{';
+                row.json += '}';
+            } else {
+                std::vector<std::string> row_fields;
+                for (const auto& output : outputs) {
+                    std::string field;
+                    if (output.column)
+                        db::append_json(field, *output.column, *statement, at++);
+                    row_fields.push_back(std::move(field));
+                }
+                fields.push_back(std::move(row_fields));
             }
             rows.push_back(std::move(row));
             keys.push_back(std::move(row_keys));
-            fields.push_back(std::move(row_fields));
         }
     }
+    if (embeds.empty())
+        return rows;
 
     for (std::size_t e = 0; e < embeds.size(); ++e) {
         const Embed& embed = embeds[e];
@@ -326,12 +349,8 @@ Executor::fetch(const Table& table, const std::vector<SelectItem>& items, const 
 
     for (std::size_t r = 0; r < rows.size(); ++r) {
         std::string& json = rows[r].json;
-        json = "{";
         for (std::size_t o = 0; o < outputs.size(); ++o) {
-            if (o)
-                json += ',';
-            db::append_json_string(json, outputs[o].key);
-            json += ':';
+            json += prefixes[o];
             json += fields[r][o];
         }
         json += '}';

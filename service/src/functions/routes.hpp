@@ -1,0 +1,33 @@
+#pragma once
+
+// The server functions under /functions/v1: chat (server-sent events), game-info, invest-quotes and
+// invest-sync. Every function speaks for a signed-in user and refuses anyone else with a JSON error.
+
+#include "app.hpp"
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <optional>
+#include <string>
+
+namespace neugeut::service::functions {
+
+void add_function_routes(Context& context);
+
+void add_chat_function(Context& context);
+void add_game_info_function(Context& context);
+void add_invest_functions(Context& context);
+
+// Shared by the functions: the refusal every client reads as JSON with an error field.
+void refuse(const std::shared_ptr<http::Exchange>& exchange, ErrorCode code, std::string message);
+void answer(const std::shared_ptr<http::Exchange>& exchange, const nlohmann::json& body);
+// Refuses and answers none unless the request carries a signed-in user's token.
+std::optional<rest::Caller> signed_in(Context& context, const std::shared_ptr<http::Exchange>& exchange);
+// Refuses and answers false for any other method.
+bool method_is(const std::shared_ptr<http::Exchange>& exchange, std::string_view method);
+
+// Today in Korea, where the users live, and today in UTC, by which daily candles are dated.
+std::string korean_today(const Clock& clock);
+std::string utc_today(const Clock& clock);
+
+} // namespace neugeut::service::functions
