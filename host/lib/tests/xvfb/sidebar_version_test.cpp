@@ -1,0 +1,199 @@
+// The screens bundled into the host, signed in against a fresh local service on the address they were
+// built for: the sidebar's version line shows what the host's `app_info` answers.
+
+#include "core/content_rules.hpp"
+#include "core/host.hpp"
+#include "gtk/driver.hpp"
+
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <poll.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace neugeut::host {
+namespace {
+
+using namespace std::chrono_literals;
+using gtk::GtkShell;
+namespace driver = gtk::driver;
+
+const std::filesystem::path OUTPUT_DIR = NEUGEUT_TEST_OUTPUT_DIR;
+const std::string BACKEND = NEUGEUT_BACKEND_URL;
+const std::string PORT = BACKEND.substr(BACKEND.rfind(':') + 1);
+
+// Runs the service binary with `args`; with `ready_line` set, waits until it prints a line starting
+// with it and leaves it running, otherwise waits for it to finish.
+class ServiceProcess {
+  public:
+    ServiceProcess(const std::vector<std::string>& args, const std::string& ready_line) {
+        int out[2];
+        if (pipe2(out, O_CLOEXEC) != 0)
+            return;
+        std::vector<std::string> all{NEUGEUT_SERVICE_BIN};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& arg : all)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
+        if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+            m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        m_out = out[0];
+        if (m_pid > 0 && !ready_line.empty())
+            m_ready = wait_for_line(ready_line, 30s);
+    }
+    ~ServiceProcess() {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+        if (m_out >= 0)
+            close(m_out);
+    }
+
+    bool ready() const { return m_ready; }
+    const std::string& output() const { return m_output; }
+
+    // Waits for a one-shot command to end; answers its exit status.
+    int finish() {
+        int status = 0;
+        while (read_some(5s)) {
+        }
+        waitpid(m_pid, &status, 0);
+        m_pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+  private:
+    bool read_some(std::chrono::milliseconds timeout) {
+        pollfd poll_fd{m_out, POLLIN, 0};
+        if (poll(&poll_fd, 1, static_cast<int>(timeout.count())) <= 0)
+            return false;
+        char buffer[4096];
+        ssize_t count = read(m_out, buffer, sizeof buffer);
+        if (count <= 0)
+            return false;
+        m_output.append(buffer, static_cast<std::size_t>(count));
+        return true;
+    }
+    bool wait_for_line(const std::string& start, std::chrono::milliseconds timeout) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (m_output.starts_with(start) || m_output.find("\n" + start) != std::string::npos)
+                return true;
+            if (!read_some(100ms) && waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
+                m_pid = -1;
+                return false;
+            }
+        }
+        return false;
+    }
+
+    pid_t m_pid = -1;
+    int m_out = -1;
+    bool m_ready = false;
+    std::string m_output;
+};
+
+std::filesystem::path fresh_directory(const std::string& name) {
+    auto path = OUTPUT_DIR / "data" / name;
+    std::filesystem::remove_all(path);
+    std::filesystem::create_directories(path);
+    return path;
+}
+
+std::string eval(GtkShell& shell, std::string_view body) {
+    const std::string wrapped =
+        "return JSON.stringify(await (async () => {\n" + std::string(body) + "\n})()) ?? 'undefined';";
+    auto answer = driver::evaluate(shell, WindowLabel::Main, wrapped, 20s);
+    EXPECT_TRUE(answer) << answer.error().message;
+    return answer ? nlohmann::json::parse(*answer).get<std::string>() : "";
+}
+
+TEST(ScreensInHost, TheSidebarShowsTheVersionLineFromAppInfo) {
+    const auto directory = fresh_directory("ScreensInHost");
+    // The screens talk to the address they were built for, so the service must answer exactly there.
+    ServiceProcess service({"--port", PORT, "--data-dir", (directory / "service").string(),
+                            "--publishable-key", NEUGEUT_PUBLISHABLE_KEY},
+                           "listening on ");
+    ASSERT_TRUE(service.ready()) << "the local service could not start on " << BACKEND
+                                 << " (is another one running there?): " << service.output();
+
+    auto policy = content_security_policy(BACKEND);
+    ASSERT_TRUE(policy);
+    auto created = GtkShell::create({
+        .application_id = "app.neugeut.desktop.screens-tests",
+        .instances = gtk::Instances::Independent,
+        .data_dir = directory / "data",
+        .cache_dir = directory / "cache",
+        .content_security_policy = *policy,
+    });
+    ASSERT_TRUE(created) << created.error().message;
+    auto& shell = **created;
+    Host host(shell, lol::WatcherStarter{});
+    auto started = shell.start(host);
+    ASSERT_TRUE(started && *started);
+    ASSERT_TRUE(driver::wait_for_page(shell, WindowLabel::Main, "app://localhost/"));
+
+    // A new account signed up as the screens' client would, its session stored where that client
+    // keeps it, so the next start of the screens is signed in.
+    const std::string email = "host-" + std::to_string(getpid()) + "@example.com";
+    const std::string signed_up =
+        eval(shell, R"JS(
+        const answer = await fetch(')JS" +
+                        BACKEND + R"JS(/auth/v1/signup', {
+            method: 'POST',
+            headers: { apikey: ')JS" +
+                        NEUGEUT_PUBLISHABLE_KEY +
+                        R"JS(', 'Content-Type': 'application/json' },
+            body: JSON.stringify({ email: ')JS" +
+                        email + R"JS(', password: 'secret123' }),
+        });
+        const session = await answer.json();
+        session.expires_at ??= Math.floor(Date.now() / 1000) + session.expires_in;
+        localStorage.setItem('sb-' + new URL(')JS" +
+                        BACKEND +
+                        R"JS(').hostname.split('.')[0] + '-auth-token', JSON.stringify(session));
+        return answer.status;)JS");
+    ASSERT_EQ(signed_up, "200");
+    ServiceProcess onboard({"--data-dir", (directory / "service").string(), "--mark-onboarded", email}, "");
+    ASSERT_EQ(onboard.finish(), 0) << onboard.output();
+
+    // Start the screens again; the old page answers no more once it is gone.
+    eval(shell, "window.beforeReload = true; setTimeout(() => location.reload(), 0); return null;");
+    bool reloaded = false;
+    for (int attempt = 0; attempt < 100 && !reloaded; ++attempt) {
+        auto answer =
+            driver::evaluate(shell, WindowLabel::Main, "return window.beforeReload === undefined;", 2s);
+        reloaded = answer && *answer == "true";
+        if (!reloaded)
+            driver::run_until([] { return false; }, 100ms);
+    }
+    ASSERT_TRUE(reloaded);
+    const std::string line = eval(shell, R"JS(
+        for (let i = 0; i < 200 && !document.querySelector('.sidebar__version'); i++)
+            await new Promise((resolve) => setTimeout(resolve, 50));
+        const line = document.querySelector('.sidebar__version');
+        const sidebar = document.querySelector('aside.sidebar');
+        return line && [line.textContent, line.firstElementChild.title, sidebar.lastElementChild === line];)JS");
+    EXPECT_EQ(line, nlohmann::json({"느긋살이 v0.1.1 · linux", "WebKitGTK " + shell.version(), true}).dump());
+    ASSERT_TRUE(driver::save_snapshot(shell, WindowLabel::Main, OUTPUT_DIR / "main-layout-in-host.png"));
+}
+
+} // namespace
+} // namespace neugeut::host
