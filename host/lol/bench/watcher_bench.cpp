@@ -125,7 +125,9 @@ int main(int argc, char** argv) {
         idle_cycles.push_back(cpu_seconds(CLOCK_THREAD_CPUTIME_ID) - before);
     }
 
-    std::printf("watcher CPU time (median, watcher thread only)\n");
+    // Back to back, so with warm caches; the task below wakes every 5 s and pays the cold start of each
+    // cycle as well, which is why its share is the figure to judge.
+    std::printf("watcher CPU time (median of back-to-back runs, watcher thread only)\n");
     std::printf("  start (root, trust, HTTPS client), once a run: %8.3f ms  (n=%zu)\n", median(starts) * 1e3,
                 starts.size());
     std::printf("  first cycle of a game (handshake, 3 requests): %8.3f ms  (n=%zu)\n",
@@ -135,8 +137,6 @@ int main(int argc, char** argv) {
     std::printf("  cycle with no game (connection refused):       %8.3f ms  (n=%zu)\n",
                 median(idle_cycles) * 1e3, idle_cycles.size());
     std::printf("  first / steady cycle: %.1fx\n", median(first_cycles) / median(steady_cycles));
-    std::printf("  share of a core in a game at the 5 s period:   %8.4f %%\n",
-                median(steady_cycles) / 5.0 * 100);
     std::printf("an hour of an unchanged game (720 cycles): %d event(s) after the first detection, %d new "
                 "connection(s), game stats asked %d time(s) in all\n",
                 emitter.events - 1, game.connections() - connections_before, game.requests("/gamestats"));
