@@ -3,6 +3,7 @@
 #include "core/content_rules.hpp"
 #include "core/host.hpp"
 #include "gtk/gtk_shell.hpp"
+#include "lol/watcher.hpp"
 
 #include <iostream>
 
@@ -31,8 +32,7 @@ int main(int, char** argv) {
         auto shell = gtk::GtkShell::create(gtk::GtkShellOptions::for_user(*policy));
         if (!shell)
             return start_failed(shell.error().message);
-        // The game watcher joins here: pass its starter (lol::WatcherStarter) instead of nothing.
-        Host host(**shell, neugeut::lol::WatcherStarter{});
+        Host host(**shell, neugeut::lol::start_watcher);
         exit_code = host.run(std::cerr);
         restart = (*shell)->restart_requested();
     }
