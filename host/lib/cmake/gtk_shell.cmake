@@ -49,3 +49,6 @@ target_link_libraries(neugeut_host_window_tests PRIVATE neugeut_host_gtk GTest::
 set_property(TARGET neugeut_host_window_tests PROPERTY
   CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_SOURCE_DIR}/tests/xvfb/under-xvfb)
 gtest_discover_tests(neugeut_host_window_tests DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 120)
+
+# The benchmark build of the application (host/bench/run compares it with Chromium).
+add_subdirectory(${PROJECT_SOURCE_DIR}/host/bench ${PROJECT_BINARY_DIR}/host/bench)

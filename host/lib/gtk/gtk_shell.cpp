@@ -5,6 +5,7 @@
 #include "core/window_set.hpp"
 #include "gtk/screen_assets.hpp"
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace neugeut::host::gtk {
@@ -222,6 +223,15 @@ void GtkShell::on_screens_request(WebKitURISchemeRequest* request, gpointer self
 }
 
 Result<void> start_again(char** argv) {
+    // The web views' helper processes of this run end as their connections close; collect them, so they do
+    // not stay behind as zombies of the fresh start, which does not know them.
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        pid_t ended = waitpid(-1, nullptr, WNOHANG);
+        if (ended < 0)
+            break;
+        if (ended == 0)
+            g_usleep(10'000);
+    }
     execv("/proc/self/exe", argv);
     return fail(std::string("다시 시작하지 못했어요: ") + g_strerror(errno));
 }

@@ -1,0 +1,69 @@
+// The desktop application as shipped (same shell, host and bundled screens), which also reports when its
+// main window first painted the screens: one line "first-paint <navigation start> <first paint>" (epoch
+// milliseconds) on stdout, then it runs on until it is ended. The benchmark measures it from outside.
+
+#include "core/content_rules.hpp"
+#include "core/host.hpp"
+#include "gtk/driver.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <csignal>
+#include <cstdlib>
+#include <glib-unix.h>
+#include <iostream>
+#include <unistd.h>
+
+int main() {
+    using namespace neugeut::host;
+    auto policy = content_security_policy(NEUGEUT_BACKEND_URL);
+    // A first start on a fresh data directory, like a new user's.
+    std::string directory = (std::filesystem::temp_directory_path() / "neugeut-bench-XXXXXX").string();
+    if (!policy || !mkdtemp(directory.data()))
+        return 2;
+    auto shell = gtk::GtkShell::create({
+        .application_id = "app.neugeut.desktop.bench",
+        .instances = gtk::Instances::Independent,
+        .data_dir = std::filesystem::path(directory) / "data",
+        .cache_dir = std::filesystem::path(directory) / "cache",
+        .content_security_policy = *policy,
+    });
+    if (!shell) {
+        std::cerr << shell.error().message << std::endl;
+        return 2;
+    }
+    Host host(**shell, {});
+    auto started = (*shell)->start(host);
+    if (!started || !gtk::driver::wait_for_page(**shell, WindowLabel::Main, "app://localhost/")) {
+        std::cerr << "the main window did not load" << std::endl;
+        return 2;
+    }
+    auto painted = gtk::driver::evaluate(**shell, WindowLabel::Main, R"JS(
+        const entry = await new Promise((resolve) => {
+            new PerformanceObserver((list) => {
+                const paint = list.getEntriesByName('first-contentful-paint')[0];
+                if (paint) resolve(paint);
+            }).observe({ type: 'paint', buffered: true });
+        });
+        return [performance.timeOrigin, performance.timeOrigin + entry.startTime];)JS");
+    if (!painted) {
+        std::cerr << painted.error().message << std::endl;
+        return 2;
+    }
+    // Epoch milliseconds of the start of the page's navigation and of its first contentful paint.
+    const auto times = nlohmann::json::parse(*painted);
+    std::cout << std::fixed << "first-paint " << times[0].get<double>() << " " << times[1].get<double>()
+              << std::endl;
+    // Runs like the application until the benchmark ends it, then leaves no data behind.
+    static bool ended = false;
+    g_unix_signal_add(
+        SIGTERM,
+        [](gpointer) -> gboolean {
+            ended = true;
+            return G_SOURCE_REMOVE;
+        },
+        nullptr);
+    gtk::driver::run_until([] { return ended; }, std::chrono::hours(1));
+    std::filesystem::remove_all(directory);
+    return 0;
+}
