@@ -23,8 +23,9 @@ std::optional<rest::Caller> signed_in(Context& context, const std::shared_ptr<ht
     auto caller = context.caller_of(exchange->request());
     if (!caller) {
         refuse(exchange, ErrorCode::FunctionUnauthorized,
-               caller.error().code == ErrorCode::JwtExpired ? "로그인이 만료됐어요. 다시 로그인해 주세요"
-                                                            : "로그인 정보가 올바르지 않아요. 다시 로그인해 주세요");
+               caller.error().code == ErrorCode::JwtExpired
+                   ? "로그인이 만료됐어요. 다시 로그인해 주세요"
+                   : "로그인 정보가 올바르지 않아요. 다시 로그인해 주세요");
         return std::nullopt;
     }
     if (!caller->signed_in()) {
@@ -43,8 +44,12 @@ bool method_is(const std::shared_ptr<http::Exchange>& exchange, std::string_view
     return false;
 }
 
-std::string korean_today(const Clock& clock) { return day_key_of(clock.now(), 9 * 60); }
+std::string korean_today(const Clock& clock) {
+    return day_key_of(clock.now(), 9 * 60);
+}
 
-std::string utc_today(const Clock& clock) { return day_key_of(clock.now()); }
+std::string utc_today(const Clock& clock) {
+    return day_key_of(clock.now());
+}
 
 } // namespace neugeut::service::functions

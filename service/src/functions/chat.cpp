@@ -1,0 +1,356 @@
+// /functions/v1/chat: one user message in, the reply out as server-sent events. The conversation and the
+// user's message are stored before the stream opens; the reply, its actions and memories and the call
+// log are stored the moment the writer finishes, so a client that goes away mid-reply loses nothing.
+
+#include "crypto.hpp"
+#include "functions/conversations.hpp"
+#include "functions/korean.hpp"
+#include "functions/local_model.hpp"
+#include "functions/records.hpp"
+#include "functions/routes.hpp"
+#include "rpc/procedures.hpp"
+
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+
+#include <chrono>
+#include <deque>
+#include <iostream>
+
+namespace neugeut::service::functions {
+
+namespace {
+
+using json = nlohmann::json;
+
+constexpr std::size_t MESSAGE_LIMIT = 4000;
+constexpr std::size_t CLIENT_LIMIT = 40;
+constexpr std::size_t PIECE_SIZE = 3;
+constexpr int HISTORY_LIMIT = 20;
+
+std::string frame(std::string_view name, const json& data) {
+    return "event: " + std::string(name) +
+           "\ndata: " + data.dump(-1, ' ', false, json::error_handler_t::replace) + "\n\n";
+}
+
+struct ChatRequest {
+    std::string message;
+    std::optional<std::string> conversation_id;
+    std::string client;
+};
+
+std::string trimmed(std::string_view text) {
+    std::u32string decoded = decode_utf8(text);
+    std::size_t begin = 0, end = decoded.size();
+    while (begin < end && is_space(decoded[begin]))
+        ++begin;
+    while (end > begin && is_space(decoded[end - 1]))
+        --end;
+    return encode_utf8(std::u32string_view(decoded).substr(begin, end - begin));
+}
+
+ApiResult<ChatRequest> read_request(const std::string& body) {
+    auto bad = [](std::string message) {
+        return fail_with(ErrorCode::FunctionBadRequest, std::move(message));
+    };
+    json parsed = json::parse(body, nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_object())
+        return bad("요청 본문은 JSON 객체여야 해요");
+    ChatRequest request;
+    if (!parsed.contains("message") || !parsed["message"].is_string())
+        return bad("message에 보낼 말을 넣어 주세요");
+    request.message = trimmed(parsed["message"].get<std::string>());
+    if (request.message.empty())
+        return bad("보낼 말이 비어 있어요");
+    if (text_length(request.message) > MESSAGE_LIMIT)
+        return bad("메시지는 4000자까지 보낼 수 있어요");
+    if (parsed.contains("conversationId") && !parsed["conversationId"].is_null()) {
+        const json& id = parsed["conversationId"];
+        if (!id.is_string() || !crypto::is_uuid(id.get<std::string>()))
+            return bad("conversationId가 올바르지 않아요");
+        request.conversation_id = id.get<std::string>();
+    }
+    request.client = "unknown";
+    if (parsed.contains("client") && !parsed["client"].is_null()) {
+        if (!parsed["client"].is_string() || parsed["client"].get<std::string>().size() > CLIENT_LIMIT)
+            return bad("client가 올바르지 않아요");
+        request.client = parsed["client"].get<std::string>();
+    }
+    return request;
+}
+
+struct ReplySetup {
+    rest::Caller caller;
+    std::string conversation;
+    std::string client;
+    Millis asked_at = 0; // when the user's message was stored
+    bool autosave = false;
+    Millis pace_ms = 0;
+};
+
+// Receives the writer's reply, stores it, and streams it: the text in small pieces at the configured
+// pace, then the actions, memories and the end. Everything runs on the io thread.
+class ChatReply final : public ReplySink, public std::enable_shared_from_this<ChatReply> {
+  public:
+    ChatReply(Context& context, std::shared_ptr<http::EventStream> stream, ReplySetup setup)
+        : m_context(context), m_stream(std::move(stream)), m_setup(std::move(setup)), m_timer(context.io) {}
+
+    void start(std::string_view conversation_frame) {
+        std::weak_ptr<ChatReply> weak = shared_from_this();
+        m_stream->on_close([weak] {
+            if (auto self = weak.lock())
+                self->closed();
+        });
+        enqueue(std::string(conversation_frame), false);
+    }
+
+    void look(Look look) override {
+        on_io([look = std::move(look)](ChatReply& self) {
+            self.m_look = look;
+            self.enqueue(frame("look", json{{"mode", look.mode}, {"expression", look.expression}}), false);
+        });
+    }
+
+    void text(std::string piece) override {
+        on_io([piece = std::move(piece)](ChatReply& self) {
+            self.m_text += piece;
+            for (auto& small : split_pieces(piece, PIECE_SIZE))
+                self.enqueue(frame("delta", json{{"text", small}}), true);
+        });
+    }
+
+    void finish(ReplyOutcome outcome) override {
+        on_io([outcome = std::move(outcome)](ChatReply& self) mutable { self.complete(std::move(outcome)); });
+    }
+
+    void fail(std::string message) override {
+        on_io([message = std::move(message)](ChatReply& self) {
+            std::cerr << "neugeut-service: chat reply failed: " << message << '\n';
+            Millis now = self.m_context.clock.now();
+            CallLog call{Usage{LocalModel::PROVIDER, LocalModel::MODEL, 0, 0, 0},
+                         "chat",
+                         self.m_setup.client,
+                         true,
+                         now - self.m_setup.asked_at,
+                         now};
+            (void)log_call(self.m_context.db, self.m_setup.caller.user_id, call);
+            self.enqueue(frame("error", json{{"message", "답장을 쓰다가 문제가 생겼어요"}}), false);
+            self.m_ended = true;
+            self.pump();
+        });
+    }
+
+  private:
+    struct Frame {
+        std::string text;
+        bool paced;
+    };
+
+    template <typename F> void on_io(F work) {
+        boost::asio::post(m_context.io,
+                          [self = shared_from_this(), work = std::move(work)]() mutable { work(*self); });
+    }
+
+    ApiResult<std::vector<std::string>> store(ReplyOutcome& outcome) {
+        db::Database& db = m_context.db;
+        const std::string& user = m_setup.caller.user_id;
+        Millis now = m_context.clock.now();
+        // A reply is always later than its question, even within the same millisecond.
+        Millis at = std::max(now, m_setup.asked_at + 1);
+        std::string message_id = crypto::uuid_v4();
+        std::vector<std::string> frames;
+        db::Transaction transaction(db);
+        NEUGEUT_TRY(transaction.begin());
+        NEUGEUT_TRY(store_message(db, user,
+                                  StoredMessage{message_id, m_setup.conversation, "assistant", m_text, m_look,
+                                                outcome.usage.provider, outcome.usage.model, at}));
+        NEUGEUT_TRY(log_call(
+            db, user, CallLog{outcome.usage, "chat", m_setup.client, false, now - m_setup.asked_at, at}));
+        for (const auto& record : outcome.records) {
+            rpc::Proposal proposal{record.kind, record.summary, record.payload, message_id,
+                                   m_setup.autosave && record.autosave_allowed};
+            // An autosave that fails (the record no longer fits) leaves the action for the user to decide.
+            auto row = [&]() -> ApiResult<json> {
+                db::Transaction attempt(db);
+                NEUGEUT_TRY(attempt.begin());
+                json proposed = NEUGEUT_TRY(rpc::propose(m_context.executor, m_setup.caller, proposal));
+                NEUGEUT_TRY(attempt.commit());
+                return proposed;
+            }();
+            if (!row && proposal.apply_now) {
+                std::cerr << "neugeut-service: autosave of " << record.kind
+                          << " failed: " << row.error().message << ' ' << row.error().details << '\n';
+                proposal.apply_now = false;
+                row = rpc::propose(m_context.executor, m_setup.caller, proposal);
+            }
+            if (!row)
+                return Unexpected<ApiError>{row.error()};
+            frames.push_back(frame("action", *row));
+        }
+        for (const auto& content : outcome.memories)
+            frames.push_back(frame("memory", NEUGEUT_TRY(store_memory(db, user, content, message_id, at))));
+        NEUGEUT_TRY(transaction.commit());
+        frames.push_back(frame("done", json{{"messageId", message_id},
+                                            {"provider", outcome.usage.provider},
+                                            {"model", outcome.usage.model}}));
+        return frames;
+    }
+
+    void complete(ReplyOutcome outcome) {
+        auto frames = store(outcome);
+        if (!frames) {
+            std::cerr << "neugeut-service: storing a chat reply failed: " << frames.error().message << ' '
+                      << frames.error().details << '\n';
+            enqueue(frame("error", json{{"message", "답장을 저장하지 못했어요"}}), false);
+        } else {
+            for (auto& f : *frames)
+                enqueue(std::move(f), false);
+        }
+        m_ended = true;
+        pump();
+    }
+
+    void enqueue(std::string text, bool paced) {
+        if (m_closed)
+            return;
+        m_queue.push_back(Frame{std::move(text), paced});
+        pump();
+    }
+
+    // Sends what is queued; a delta after the first waits for the pace.
+    void pump() {
+        if (m_closed || m_waiting)
+            return;
+        while (!m_queue.empty()) {
+            if (m_queue.front().paced && m_setup.pace_ms > 0 && m_paced_once) {
+                m_waiting = true;
+                m_timer.expires_after(std::chrono::milliseconds(m_setup.pace_ms));
+                m_timer.async_wait([self = shared_from_this()](boost::system::error_code error) {
+                    self->m_waiting = false;
+                    if (error || self->m_closed)
+                        return;
+                    self->send_front();
+                    self->pump();
+                });
+                return;
+            }
+            send_front();
+        }
+        if (m_ended && !m_finished) {
+            m_finished = true;
+            m_stream->finish();
+        }
+    }
+
+    void send_front() {
+        Frame next = std::move(m_queue.front());
+        m_queue.pop_front();
+        m_paced_once = m_paced_once || next.paced;
+        m_stream->send(std::move(next.text));
+    }
+
+    void closed() {
+        m_closed = true;
+        m_queue.clear();
+        m_timer.cancel();
+    }
+
+    Context& m_context;
+    std::shared_ptr<http::EventStream> m_stream;
+    ReplySetup m_setup;
+    boost::asio::steady_timer m_timer;
+    std::deque<Frame> m_queue;
+    std::string m_text;
+    Look m_look;
+    bool m_waiting = false;
+    bool m_paced_once = false;
+    bool m_ended = false;
+    bool m_finished = false;
+    bool m_closed = false;
+};
+
+void handle_chat(Context& context, ReplyModel& model, const std::shared_ptr<http::Exchange>& exchange) {
+    if (!method_is(exchange, "POST"))
+        return;
+    auto caller = signed_in(context, exchange);
+    if (!caller)
+        return;
+    auto request = read_request(exchange->request().body());
+    if (!request) {
+        refuse(exchange, request.error().code, request.error().message);
+        return;
+    }
+    db::Database& db = context.db;
+    const std::string& user = caller->user_id;
+    auto failed = [&](const ApiError& error) {
+        std::cerr << "neugeut-service: chat request failed: " << error.message << ' ' << error.details
+                  << '\n';
+        refuse(exchange, ErrorCode::FunctionFailed, "대화를 저장하지 못했어요");
+    };
+    auto profile = load_profile(db, user);
+    if (!profile)
+        return failed(profile.error());
+
+    ChatTurn turn;
+    turn.caller = *caller;
+    turn.message = request->message;
+    turn.nickname = profile->nickname;
+    turn.autosave = profile->autosave;
+    turn.today = korean_today(context.clock);
+    Millis now = context.clock.now();
+    if (request->conversation_id) {
+        auto owned = owns_conversation(db, user, *request->conversation_id);
+        if (!owned)
+            return failed(owned.error());
+        if (!*owned) {
+            refuse(exchange, ErrorCode::FunctionRecordNotFound, "대화를 찾지 못했어요");
+            return;
+        }
+        turn.conversation_id = *request->conversation_id;
+        auto history = recent_messages(db, user, turn.conversation_id, HISTORY_LIMIT);
+        if (!history)
+            return failed(history.error());
+        turn.history = std::move(*history);
+    } else {
+        turn.conversation_id = crypto::uuid_v4();
+    }
+    {
+        db::Transaction transaction(db);
+        auto stored = [&]() -> ApiResult<void> {
+            NEUGEUT_TRY(transaction.begin());
+            if (!request->conversation_id)
+                NEUGEUT_TRY(
+                    create_conversation(db, user, turn.conversation_id, title_from(turn.message), now));
+            NEUGEUT_TRY(
+                store_message(db, user,
+                              StoredMessage{crypto::uuid_v4(), turn.conversation_id, "user", turn.message,
+                                            std::nullopt, std::nullopt, std::nullopt, now}));
+            return transaction.commit();
+        }();
+        if (!stored)
+            return failed(stored.error());
+    }
+
+    http::Response head;
+    head.status = 200;
+    head.header("Content-Type", "text/event-stream; charset=utf-8")
+        .header("Cache-Control", "no-cache")
+        .header("X-Accel-Buffering", "no");
+    auto stream = exchange->open_stream(std::move(head));
+    auto reply = std::make_shared<ChatReply>(context, stream,
+                                             ReplySetup{*caller, turn.conversation_id, request->client, now,
+                                                        profile->autosave, context.options.chat_pace_ms});
+    reply->start(frame("meta", json{{"conversationId", turn.conversation_id}}));
+    model.write(turn, reply);
+}
+
+} // namespace
+
+void add_chat_function(Context& context) {
+    auto model = std::make_shared<LocalModel>(context.db, context.clock);
+    context.functions.add("chat", [&context, model](const std::shared_ptr<http::Exchange>& exchange) {
+        handle_chat(context, *model, exchange);
+    });
+}
+
+} // namespace neugeut::service::functions
