@@ -4,7 +4,7 @@
 // memory (proportional set size) of each one's whole process tree once it has settled.
 //
 // Environment: BENCH_HOST_BIN (the benchmark build of the application), BENCH_SCREENS_DIR (ui/dist),
-// BENCH_RUNS (launches of each, default 5), BENCH_SETTLE_MS (default 3000), BENCH_CSP (the content rules).
+// BENCH_RUNS (launches of each, default 5), BENCH_SETTLE_MS (default 3000).
 import { spawn } from 'node:child_process';
 import { mkdtempSync, readFileSync, readdirSync, rmSync, existsSync } from 'node:fs';
 import { createServer } from 'node:http';
@@ -15,7 +15,8 @@ const hostBin = process.env.BENCH_HOST_BIN;
 const screensDir = process.env.BENCH_SCREENS_DIR;
 const runs = Number(process.env.BENCH_RUNS ?? 5);
 const settleMs = Number(process.env.BENCH_SETTLE_MS ?? 3000);
-const csp = process.env.BENCH_CSP ?? "default-src 'self'";
+// Learned from the application's first (warm-up) launch.
+let csp = "default-src 'self'";
 const chromiumBin = process.env.BENCH_CHROMIUM ?? '/usr/bin/chromium';
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -121,6 +122,7 @@ const host = () =>
       let out = '';
       child.stdout.on('data', (chunk) => {
         out += chunk;
+        csp = /content-security-policy (.*)/.exec(out)?.[1] ?? csp;
         const match = /first-paint ([\d.]+) ([\d.]+)/.exec(out);
         if (match) resolve([Number(match[1]), Number(match[2])]);
       });
@@ -135,6 +137,9 @@ const chromium = () => {
   ], () => new Promise((resolve) => (reportPaint = resolve))).finally(() => rmSync(profile, { recursive: true, force: true }));
 };
 
+// One discarded launch of each first: the content rules, and files in the page cache for both.
+await host();
+await chromium();
 const results = { host: [], chromium: [] };
 for (let run = 0; run < runs; run += 1) {
   // Alternate which one goes first, so neither always meets a warm or a cold machine.

@@ -1,6 +1,7 @@
 // The desktop application as shipped (same shell, host and bundled screens), which also reports when its
 // main window first painted the screens: one line "first-paint <navigation start> <first paint>" (epoch
-// milliseconds) on stdout, then it runs on until it is ended. The benchmark measures it from outside.
+// milliseconds) on stdout after one with its content rules, then it runs on until it is ended. The
+// benchmark measures it from outside.
 
 #include "core/content_rules.hpp"
 #include "core/host.hpp"
@@ -21,6 +22,8 @@ int main() {
     std::string directory = (std::filesystem::temp_directory_path() / "neugeut-bench-XXXXXX").string();
     if (!policy || !mkdtemp(directory.data()))
         return 2;
+    // The benchmark serves Chromium the screens under the same content rules.
+    std::cout << "content-security-policy " << *policy << std::endl;
     auto shell = gtk::GtkShell::create({
         .application_id = "app.neugeut.desktop.bench",
         .instances = gtk::Instances::Independent,
