@@ -44,7 +44,7 @@ class GameTest : public ::testing::Test {
     static void SetUpTestSuite() {
         pki = std::make_unique<TestPki>();
         pki->make_key("root", "RSA:2048");
-        pki->make_key("other", "RSA:2048");
+        pki->make_key("other", "EC:P-256");
         pki->make_key("server", "EC:P-256");
         pki->make_root("root");
         pki->make_root("other");

@@ -22,7 +22,7 @@ class HttpsClientTest : public ::testing::Test {
     static void SetUpTestSuite() {
         pki = std::make_unique<TestPki>();
         for (auto [name, algorithm] : {std::pair{"root", "RSA:2048"},
-                                       {"other", "RSA:2048"},
+                                       {"other", "EC:P-384"},
                                        {"server", "RSA:2048"},
                                        {"p256", "EC:P-256"},
                                        {"p384", "EC:P-384"},

@@ -20,8 +20,8 @@ class RiotVerifierTest : public ::testing::Test {
     static void SetUpTestSuite() {
         pki = std::make_unique<TestPki>();
         for (auto [name, algorithm] : std::map<std::string, std::string>{{"root", "RSA:2048"},
-                                                                         {"other", "RSA:2048"},
-                                                                         {"leaf_key", "RSA:2048"},
+                                                                         {"other", "EC:P-256"},
+                                                                         {"leaf_key", "EC:P-256"},
                                                                          {"small", "RSA:1024"},
                                                                          {"p256", "EC:P-256"},
                                                                          {"p384", "EC:P-384"},
