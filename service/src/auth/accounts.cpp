@@ -57,20 +57,20 @@ ApiResult<void> Accounts::load_sessions() {
     return {};
 }
 
-ApiResult<std::optional<User>> Accounts::find_by_email(const std::string& email) {
-    auto statement = NEUGEUT_TRY(m_db.prepare(std::string(USER_COLUMNS) + "WHERE email = ?"));
-    statement->bind(1, email);
+ApiResult<std::optional<User>> Accounts::find_user(const char* where, const std::string& value) {
+    auto statement = NEUGEUT_TRY(m_db.prepare(std::string(USER_COLUMNS) + where));
+    statement->bind(1, value);
     if (!NEUGEUT_TRY(statement->step()))
         return std::optional<User>();
     return std::optional<User>(user_from(*statement));
 }
 
+ApiResult<std::optional<User>> Accounts::find_by_email(const std::string& email) {
+    return find_user("WHERE email = ?", email);
+}
+
 ApiResult<std::optional<User>> Accounts::find_by_id(const std::string& id) {
-    auto statement = NEUGEUT_TRY(m_db.prepare(std::string(USER_COLUMNS) + "WHERE id = ?"));
-    statement->bind(1, id);
-    if (!NEUGEUT_TRY(statement->step()))
-        return std::optional<User>();
-    return std::optional<User>(user_from(*statement));
+    return find_user("WHERE id = ?", id);
 }
 
 ApiResult<User> Accounts::create_user(const std::string& email, const std::string& password_hash,

@@ -64,6 +64,7 @@ class Accounts {
     static std::string session_json(const IssuedSession& session);
 
   private:
+    ApiResult<std::optional<User>> find_user(const char* where, const std::string& value);
     ApiResult<IssuedSession> issue(const User& user, const std::string& session_id);
     ApiResult<void> end_session(const std::string& session_id);
 

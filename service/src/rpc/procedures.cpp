@@ -245,17 +245,24 @@ CREATE TABLE IF NOT EXISTS action_results (
 )";
 }
 
-ApiResult<std::string> apply_action(Executor& executor, const Caller& caller, const std::string& id) {
+// The caller's action; one still pending past its expiry is closed as expired first. Only an action whose
+// status is still pending afterwards can be decided.
+ApiResult<Action> open_action(Executor& executor, const Caller& caller, const std::string& id) {
     auto action = NEUGEUT_TRY(load_action(executor, caller, id));
     if (!action)
         return action_not_found();
-    if (action->status != "pending")
-        return action->status;
-    if (action->expires_at <= executor.clock().now()) {
+    if (action->status == "pending" && action->expires_at <= executor.clock().now()) {
         NEUGEUT_TRY(set_status(executor, id, "expired", false));
-        return std::string("expired");
+        action->status = "expired";
     }
-    auto written = NEUGEUT_TRY(perform(executor, caller, *action));
+    return std::move(*action);
+}
+
+ApiResult<std::string> apply_action(Executor& executor, const Caller& caller, const std::string& id) {
+    auto action = NEUGEUT_TRY(open_action(executor, caller, id));
+    if (action.status != "pending")
+        return action.status;
+    auto written = NEUGEUT_TRY(perform(executor, caller, action));
     if (!written) {
         NEUGEUT_TRY(set_status(executor, id, "stale", true));
         return std::string("stale");
@@ -269,15 +276,9 @@ ApiResult<std::string> apply_action(Executor& executor, const Caller& caller, co
 }
 
 ApiResult<std::string> cancel_action(Executor& executor, const Caller& caller, const std::string& id) {
-    auto action = NEUGEUT_TRY(load_action(executor, caller, id));
-    if (!action)
-        return action_not_found();
-    if (action->status != "pending")
-        return action->status;
-    if (action->expires_at <= executor.clock().now()) {
-        NEUGEUT_TRY(set_status(executor, id, "expired", false));
-        return std::string("expired");
-    }
+    auto action = NEUGEUT_TRY(open_action(executor, caller, id));
+    if (action.status != "pending")
+        return action.status;
     NEUGEUT_TRY(set_status(executor, id, "cancelled", true));
     return std::string("cancelled");
 }
