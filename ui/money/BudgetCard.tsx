@@ -5,9 +5,11 @@ import { moneyText } from '../foundation/money';
 import { barWidthOf, isOverBudget, type BudgetStatus } from './budgets';
 import { EXPENSE_CATEGORIES } from './categories';
 import { parseAmountText } from './ledger';
+import { AmountInput, ChoiceSelect } from './LedgerInputs';
 
 const NO_BUDGETS = '아직 예산이 없어요. 아래에서 정하거나 채팅에서 "한 달 예산 150만원"이라고 말해 주세요';
 const OVERALL = '전체';
+const BUDGET_CHOICES = [OVERALL, ...EXPENSE_CATEGORIES];
 
 export interface BudgetCardProps {
   budgets: readonly BudgetStatus[];
@@ -78,26 +80,8 @@ function BudgetForm({ onSave }: { onSave: BudgetCardProps['onSave'] }) {
 
   return (
     <form className="budget-form" onSubmit={handleSubmit}>
-      <select
-        className="field__input ledger__input"
-        aria-label="예산 분류"
-        value={category}
-        onChange={(event) => setCategory(event.target.value)}
-      >
-        {[OVERALL, ...EXPENSE_CATEGORIES].map((name) => (
-          <option key={name} value={name}>
-            {name}
-          </option>
-        ))}
-      </select>
-      <input
-        className="field__input ledger__input"
-        aria-label="예산 금액"
-        placeholder="한 달 금액 (0 = 없애기)"
-        inputMode="numeric"
-        value={amountText}
-        onChange={(event) => setAmountText(event.target.value)}
-      />
+      <ChoiceSelect label="예산 분류" options={BUDGET_CHOICES} value={category} onChange={setCategory} />
+      <AmountInput label="예산 금액" placeholder="한 달 금액 (0 = 없애기)" value={amountText} onChange={setAmountText} />
       <Button
         type="submit"
         variant="weak"

@@ -3,6 +3,7 @@ import { Button } from '../foundation/Button';
 import { Card } from '../foundation/frames';
 import { todayKey } from '../foundation/days';
 import { categoriesOf, type LedgerKind } from './categories';
+import { AmountInput, ChoiceSelect } from './LedgerInputs';
 import { MEMO_MAX, parseAmountText, type NewLedgerEntry } from './ledger';
 
 const FIRST_CATEGORY: Record<LedgerKind, string> = { expense: '식비', income: '월급' };
@@ -61,26 +62,20 @@ export function EntryForm({ onAdd }: EntryFormProps) {
           <option value="expense">지출</option>
           <option value="income">수입</option>
         </select>
-        <select
-          className="field__input ledger__input entry-form__category"
-          aria-label="분류"
+        <ChoiceSelect
+          label="분류"
+          className="entry-form__category"
+          options={categoriesOf(kind)}
           value={category}
-          onChange={(event) => setCategory(event.target.value)}
-        >
-          {categoriesOf(kind).map((name) => (
-            <option key={name} value={name}>
-              {name}
-            </option>
-          ))}
-        </select>
-        <input
+          onChange={setCategory}
+        />
+        <AmountInput
           ref={amountField}
-          className="field__input ledger__input entry-form__amount"
-          aria-label="금액"
+          label="금액"
+          className="entry-form__amount"
           placeholder="금액 (원)"
-          inputMode="numeric"
           value={amountText}
-          onChange={(event) => setAmountText(event.target.value)}
+          onChange={setAmountText}
         />
         <input
           className="field__input ledger__input entry-form__memo"
