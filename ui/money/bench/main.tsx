@@ -84,7 +84,8 @@ async function renderMonth(count: number, runs: number) {
   const month: LedgerMonth = { summary: summarizeLedger(entriesOf(count), BUDGETS, PERIOD), entries: entriesOf(count) };
   const laidOut: number[] = [];
   const frames: number[] = [];
-  for (let run = 0; run < runs; run++) {
+  // One run more than asked, the first not counted: it pays for compiling the page's code.
+  for (let run = -1; run < runs; run++) {
     const container = document.createElement('div');
     document.getElementById('root')?.append(container);
     let arrive: (month: LedgerMonth) => void = () => {};
@@ -110,8 +111,12 @@ async function renderMonth(count: number, runs: number) {
     });
     const started = performance.now();
     arrive(month);
-    laidOut.push((await drawn) - started);
-    frames.push((await afterPaint()) - started);
+    const laidOutAt = await drawn;
+    const frameAt = await afterPaint();
+    if (run >= 0) {
+      laidOut.push(laidOutAt - started);
+      frames.push(frameAt - started);
+    }
 
     root.unmount();
     container.remove();
