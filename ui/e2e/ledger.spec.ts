@@ -230,3 +230,30 @@ test('a failing service shows its sentence and keeps the month on screen', async
   await expect(ledger.stat('지출')).toContainText('2월 1일 ~ 2월 28일');
   await expect(ledger.errorLine).toHaveText(/^기록하지 못했어요: .+/);
 });
+
+test('a long month draws the rest of its entries as the list is scrolled to them', async ({
+  page,
+  app,
+  onboardedAccount,
+  signIn,
+}) => {
+  const entries: SeedEntry[] = Array.from({ length: 400 }, (_, i) => ({
+    kind: 'expense',
+    amount_krw: 1_000 + i,
+    category: '식비',
+    memo: i === 0 ? '이달 첫 기록' : `간식 ${i}`,
+    occurred_on: `2025-03-${String(1 + Math.floor(i / 40)).padStart(2, '0')}`,
+  }));
+  await seed(app, onboardedAccount, entries);
+  const ledger = await openLedger(page, signIn, onboardedAccount);
+  await expect(ledger.statValue('지출')).toHaveText('479,800원');
+  await expect(ledger.entry('간식 399')).toBeVisible();
+  expect(await page.locator('.ledger__entry').count()).toBeLessThan(400);
+
+  const column = page.locator('.main-layout__content');
+  await expect(async () => {
+    await column.evaluate((element) => element.scrollTo(0, element.scrollHeight));
+    await expect(ledger.entry('이달 첫 기록')).toBeVisible({ timeout: 500 });
+  }).toPass({ timeout: 15_000 });
+  await expect(page.locator('.ledger__entry')).toHaveCount(400);
+});
