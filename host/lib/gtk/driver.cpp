@@ -1,6 +1,7 @@
 #include "gtk/driver.hpp"
 
 #include <cairo.h>
+#include <functional>
 #include <optional>
 
 namespace neugeut::host::gtk::driver {
@@ -43,37 +44,57 @@ void load_html(GtkShell& shell, WindowLabel label, const std::string& html, cons
         webkit_web_view_load_html(window->web_view(), html.c_str(), base_address.c_str());
 }
 
+namespace {
+
+template <typename T> struct Pending {
+    std::optional<Result<T>> result;
+    std::function<Result<T>(GObject*, GAsyncResult*)> finish;
+};
+
+template <typename T> void finish_pending(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<std::shared_ptr<Pending<T>>> owned(static_cast<std::shared_ptr<Pending<T>>*>(data));
+    (*owned)->result = (*owned)->finish(source, result);
+}
+
+// Starts an asynchronous call and runs the loop until it has finished. The call's state is shared with
+// its callback, so a call that finishes after we stopped waiting still has somewhere to land.
+template <typename T>
+Result<T> wait_for(const std::function<void(GAsyncReadyCallback, gpointer)>& start,
+                   std::function<Result<T>(GObject*, GAsyncResult*)> finish,
+                   std::chrono::milliseconds timeout, const std::string& what) {
+    auto pending = std::make_shared<Pending<T>>();
+    pending->finish = std::move(finish);
+    start(&finish_pending<T>, new std::shared_ptr<Pending<T>>(pending));
+    if (!run_until([&] { return pending->result.has_value(); }, timeout))
+        return fail(what + " timed out");
+    return std::move(*pending->result);
+}
+
+} // namespace
+
 Result<std::string> evaluate(GtkShell& shell, WindowLabel label, std::string_view body,
                              std::chrono::milliseconds timeout) {
     auto* window = shell.window(label);
     if (!window)
         return fail("no window " + std::string(label_name(label)));
-    struct Outcome {
-        std::optional<Result<std::string>> result;
-    };
-    auto outcome = std::make_shared<Outcome>();
-    auto* keep = new std::shared_ptr<Outcome>(outcome);
     const std::string code(body);
-    webkit_web_view_call_async_javascript_function(
-        window->web_view(), code.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
-        [](GObject* view, GAsyncResult* result, gpointer data) {
-            std::unique_ptr<std::shared_ptr<Outcome>> owned(static_cast<std::shared_ptr<Outcome>*>(data));
+    return wait_for<std::string>(
+        [&](GAsyncReadyCallback done, gpointer data) {
+            webkit_web_view_call_async_javascript_function(window->web_view(), code.c_str(), -1, nullptr,
+                                                           nullptr, nullptr, nullptr, done, data);
+        },
+        [](GObject* view, GAsyncResult* result) -> Result<std::string> {
             GError* error = nullptr;
-            JSCValue* value =
-                webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+            GObjectPtr<JSCValue> value(
+                webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error));
             if (!value) {
                 GErrorPtr failed(error);
-                (*owned)->result = fail(std::string("script failed: ") + failed->message);
-                return;
+                return fail(std::string("script failed: ") + failed->message);
             }
-            GObjectPtr<JSCValue> held(value);
-            GCharPtr json(jsc_value_to_json(value, 0));
-            (*owned)->result = std::string(json ? json.get() : "undefined");
+            GCharPtr json(jsc_value_to_json(value.get(), 0));
+            return std::string(json ? json.get() : "undefined");
         },
-        keep);
-    if (!run_until([&] { return outcome->result.has_value(); }, timeout))
-        return fail("script timed out: " + code);
-    return *outcome->result;
+        timeout, "script " + code);
 }
 
 Result<void> save_snapshot(GtkShell& shell, WindowLabel label, const std::filesystem::path& png,
@@ -81,35 +102,26 @@ Result<void> save_snapshot(GtkShell& shell, WindowLabel label, const std::filesy
     auto* window = shell.window(label);
     if (!window)
         return fail("no window " + std::string(label_name(label)));
-    struct Outcome {
-        std::optional<Result<void>> result;
-        std::string path;
-    };
-    auto outcome = std::make_shared<Outcome>();
-    outcome->path = png.string();
-    webkit_web_view_get_snapshot(
-        window->web_view(), WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
-        [](GObject* view, GAsyncResult* result, gpointer data) {
-            std::unique_ptr<std::shared_ptr<Outcome>> owned(static_cast<std::shared_ptr<Outcome>*>(data));
+    return wait_for<void>(
+        [&](GAsyncReadyCallback done, gpointer data) {
+            webkit_web_view_get_snapshot(window->web_view(), WEBKIT_SNAPSHOT_REGION_VISIBLE,
+                                         WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr, done, data);
+        },
+        [path = png.string()](GObject* view, GAsyncResult* result) -> Result<void> {
             GError* error = nullptr;
             cairo_surface_t* surface =
                 webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(view), result, &error);
             if (!surface) {
                 GErrorPtr failed(error);
-                (*owned)->result = fail(std::string("snapshot failed: ") + failed->message);
-                return;
+                return fail(std::string("snapshot failed: ") + failed->message);
             }
-            auto status = cairo_surface_write_to_png(surface, (*owned)->path.c_str());
+            auto status = cairo_surface_write_to_png(surface, path.c_str());
             cairo_surface_destroy(surface);
             if (status != CAIRO_STATUS_SUCCESS)
-                (*owned)->result = fail(std::string("cannot write PNG: ") + cairo_status_to_string(status));
-            else
-                (*owned)->result = Result<void>();
+                return fail(std::string("cannot write PNG: ") + cairo_status_to_string(status));
+            return {};
         },
-        new std::shared_ptr<Outcome>(outcome));
-    if (!run_until([&] { return outcome->result.has_value(); }, timeout))
-        return fail(std::string("snapshot timed out"));
-    return *outcome->result;
+        timeout, "snapshot");
 }
 
 void request_close(GtkShell& shell, WindowLabel label) {

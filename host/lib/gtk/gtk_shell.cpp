@@ -123,14 +123,18 @@ void GtkShell::restart() {
     quit(0);
 }
 
+GObjectPtr<WebKitWebContext> GtkShell::context_storing_under(const char* folder) const {
+    const auto data = m_options.data_dir / folder;
+    const auto cache = m_options.cache_dir / folder;
+    GObjectPtr<WebKitWebsiteDataManager> manager(webkit_website_data_manager_new(
+        "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
+    return GObjectPtr<WebKitWebContext>(webkit_web_context_new_with_website_data_manager(manager.get()));
+}
+
 WebKitWebContext* GtkShell::screens_context() {
     if (m_screens_context)
         return m_screens_context.get();
-    const auto data = m_options.data_dir / "screens";
-    const auto cache = m_options.cache_dir / "screens";
-    GObjectPtr<WebKitWebsiteDataManager> manager(webkit_website_data_manager_new(
-        "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
-    m_screens_context.reset(webkit_web_context_new_with_website_data_manager(manager.get()));
+    m_screens_context = context_storing_under("screens");
     auto* context = m_screens_context.get();
     // The pages come from memory; a browser-sized cache would only hold copies of them.
     webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
@@ -145,11 +149,7 @@ WebKitWebContext* GtkShell::external_context() {
     if (m_external_context)
         return m_external_context.get();
     // Web pages get storage of their own, apart from the screens' and out of reach of the app: scheme.
-    const auto data = m_options.data_dir / "web";
-    const auto cache = m_options.cache_dir / "web";
-    GObjectPtr<WebKitWebsiteDataManager> manager(webkit_website_data_manager_new(
-        "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
-    m_external_context.reset(webkit_web_context_new_with_website_data_manager(manager.get()));
+    m_external_context = context_storing_under("web");
     return m_external_context.get();
 }
 

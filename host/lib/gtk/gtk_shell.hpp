@@ -79,6 +79,8 @@ class GtkShell final : public Shell, WindowSystem, Opener, ProcessControl {
 
   private:
     explicit GtkShell(GtkShellOptions options);
+    // A web context keeping its storage and caches in `folder` of the data and cache directories.
+    GObjectPtr<WebKitWebContext> context_storing_under(const char* folder) const;
     WebKitWebContext* screens_context();
     WebKitWebContext* external_context();
 

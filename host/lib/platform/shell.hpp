@@ -22,6 +22,8 @@ std::optional<WindowLabel> label_from_name(std::string_view name);
 struct Size {
     int width = 0;
     int height = 0;
+
+    bool operator==(const Size&) const = default;
 };
 
 enum class Placement { Centred, ChosenBySystem };
@@ -39,6 +41,8 @@ struct WindowSpec {
     Stacking stacking = Stacking::Normal;
     PageKind page_kind = PageKind::Screens;
     std::string address;
+
+    bool operator==(const WindowSpec&) const = default;
 };
 
 // Operations on one live window. Every call runs on the main thread.

@@ -1,5 +1,6 @@
 #include "core/host.hpp"
 #include "fake/fake_shell.hpp"
+#include "tests/unit/print_spec.hpp"
 
 #include <gtest/gtest.h>
 
@@ -57,15 +58,17 @@ TEST(OpenVideo, CreatesThenReusesNavigatesAndRestores) {
     ASSERT_TRUE(first);
     EXPECT_EQ(*first, nullptr);
     EXPECT_EQ(f.shell.take_calls(), Calls{"create video https://www.youtube.com/results?search_query=a"});
-    const auto& spec = f.shell.window(WindowLabel::Video)->spec();
-    EXPECT_EQ(spec.title, "영상 · 유튜브");
-    EXPECT_EQ(spec.size.width, 760);
-    EXPECT_EQ(spec.size.height, 520);
-    EXPECT_EQ(spec.min_size.width, 420);
-    EXPECT_EQ(spec.min_size.height, 320);
-    EXPECT_EQ(spec.stacking, Stacking::AlwaysOnTop);
-    EXPECT_EQ(spec.placement, Placement::ChosenBySystem);
-    EXPECT_EQ(spec.page_kind, PageKind::External);
+    EXPECT_EQ(f.shell.window(WindowLabel::Video)->spec(),
+              (WindowSpec{
+                  .label = WindowLabel::Video,
+                  .title = "영상 · 유튜브",
+                  .size = {760, 520},
+                  .min_size = {420, 320},
+                  .placement = Placement::ChosenBySystem,
+                  .stacking = Stacking::AlwaysOnTop,
+                  .page_kind = PageKind::External,
+                  .address = "https://www.youtube.com/results?search_query=a",
+              }));
 
     auto* video = f.shell.window(WindowLabel::Video);
     video->minimize();

@@ -1,5 +1,6 @@
 #include "core/host.hpp"
 #include "fake/fake_shell.hpp"
+#include "tests/unit/print_spec.hpp"
 
 #include <atomic>
 #include <gtest/gtest.h>
@@ -31,15 +32,16 @@ TEST(Startup, BuildsMainThenStartsTheWatcherOnce) {
     EXPECT_EQ(starts, 1);
     EXPECT_EQ(seen_state, &host.lol_state());
 
-    const auto& main = shell.window(WindowLabel::Main)->spec();
-    EXPECT_EQ(main.title, "느긋살이");
-    EXPECT_EQ(main.size.width, 1280);
-    EXPECT_EQ(main.size.height, 820);
-    EXPECT_EQ(main.min_size.width, 960);
-    EXPECT_EQ(main.min_size.height, 640);
-    EXPECT_EQ(main.placement, Placement::Centred);
-    EXPECT_EQ(main.stacking, Stacking::Normal);
-    EXPECT_EQ(main.page_kind, PageKind::Screens);
+    EXPECT_EQ(shell.window(WindowLabel::Main)->spec(), (WindowSpec{
+                                                           .label = WindowLabel::Main,
+                                                           .title = "느긋살이",
+                                                           .size = {1280, 820},
+                                                           .min_size = {960, 640},
+                                                           .placement = Placement::Centred,
+                                                           .stacking = Stacking::Normal,
+                                                           .page_kind = PageKind::Screens,
+                                                           .address = "app://localhost/",
+                                                       }));
 }
 
 TEST(Startup, AFailedBuildIsOneLineOnTheErrorOutput) {
@@ -82,15 +84,16 @@ TEST(Windows, ShowWindowCreatesMiniOnceThenRestoresIt) {
     ASSERT_TRUE(host.build());
     auto mini = host.show_window(WindowLabel::Mini);
     ASSERT_TRUE(mini);
-    const auto& spec = shell.window(WindowLabel::Mini)->spec();
-    EXPECT_EQ(spec.title, "느긋이");
-    EXPECT_EQ(spec.size.width, 420);
-    EXPECT_EQ(spec.size.height, 640);
-    EXPECT_EQ(spec.min_size.width, 360);
-    EXPECT_EQ(spec.min_size.height, 480);
-    EXPECT_EQ(spec.stacking, Stacking::AlwaysOnTop);
-    EXPECT_EQ(spec.placement, Placement::Centred);
-    EXPECT_EQ(spec.address, "app://localhost/");
+    EXPECT_EQ(shell.window(WindowLabel::Mini)->spec(), (WindowSpec{
+                                                           .label = WindowLabel::Mini,
+                                                           .title = "느긋이",
+                                                           .size = {420, 640},
+                                                           .min_size = {360, 480},
+                                                           .placement = Placement::Centred,
+                                                           .stacking = Stacking::AlwaysOnTop,
+                                                           .page_kind = PageKind::Screens,
+                                                           .address = "app://localhost/",
+                                                       }));
 
     shell.request_close(host, WindowLabel::Mini);
     shell.take_calls();
