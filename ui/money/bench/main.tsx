@@ -61,7 +61,8 @@ function summarize(count: number, runs: number) {
   const entries = entriesOf(count);
   const ours: number[] = [];
   const floor: number[] = [];
-  let sink = 0;
+  // Both compiled before either is timed.
+  let sink = summarizeLedger(entries, BUDGETS, PERIOD).expense + totalsOnly(entries);
   for (let run = 0; run < runs; run++) {
     let started = performance.now();
     sink += summarizeLedger(entries, BUDGETS, PERIOD).expense;
