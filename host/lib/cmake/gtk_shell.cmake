@@ -41,11 +41,19 @@ add_executable(neugeut-desktop main.cpp)
 target_compile_definitions(neugeut-desktop PRIVATE NEUGEUT_BACKEND_URL="${NEUGEUT_SUPABASE_URL}")
 target_link_libraries(neugeut-desktop PRIVATE neugeut_host_gtk)
 
+# Without a display the application says why it cannot start, in one line on the error output, and ends
+# with a failure.
+add_test(NAME neugeut_desktop_without_display
+  COMMAND sh -c "out=$(env -u DISPLAY -u WAYLAND_DISPLAY \"$0\" 2>&1); code=$?; echo \"$out\"; \
+                 [ $code -eq 1 ] && [ $(echo \"$out\" | wc -l) -eq 1 ] && echo \"$out\" | grep -q '^느긋살이 앱을 실행하지 못했어요: .'"
+          $<TARGET_FILE:neugeut-desktop>)
+
 # The real windows under Xvfb: each test runs in its own process on its own virtual display.
-add_executable(neugeut_host_window_tests tests/xvfb/host_windows_test.cpp)
+add_executable(neugeut_host_window_tests tests/xvfb/host_windows_test.cpp tests/xvfb/window_requests.cpp)
 target_compile_definitions(neugeut_host_window_tests PRIVATE
   NEUGEUT_TEST_OUTPUT_DIR="${CMAKE_CURRENT_BINARY_DIR}/window-tests")
-target_link_libraries(neugeut_host_window_tests PRIVATE neugeut_host_gtk GTest::gtest_main)
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
+target_link_libraries(neugeut_host_window_tests PRIVATE neugeut_host_gtk PkgConfig::X11 GTest::gtest_main)
 set_property(TARGET neugeut_host_window_tests PROPERTY
   CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_SOURCE_DIR}/tests/xvfb/under-xvfb)
 gtest_discover_tests(neugeut_host_window_tests DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 120)

@@ -5,6 +5,8 @@
 #include "gtk/driver.hpp"
 #include "tests/xvfb/http_server.hpp"
 
+#include "tests/xvfb/window_requests.hpp"
+
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -113,6 +115,31 @@ TEST_F(HostWindows, MainShowsTheScreensWithTheBridgeAndTheContentRules) {
         return [...document.styleSheets].every((sheet) => sheet.cssRules.length > 0);)JS"),
               "true");
     ASSERT_TRUE(driver::save_snapshot(*running.shell, WindowLabel::Main, OUTPUT_DIR / "main-window.png"));
+}
+
+TEST_F(HostWindows, WindowsAskForTheirSizesMinimumsPlacesAndStacking) {
+    running.open_mini();
+    ASSERT_TRUE(running.host->commands().call("open_video", {{"url", "https://youtube.com/"}}));
+    const struct {
+        WindowLabel label;
+        Size size;
+        Size min_size;
+        bool on_top;
+        bool centred;
+    } cases[] = {
+        {WindowLabel::Main, {1280, 820}, {960, 640}, false, true},
+        {WindowLabel::Mini, {420, 640}, {360, 480}, true, true},
+        {WindowLabel::Video, {760, 520}, {420, 320}, true, false},
+    };
+    for (const auto& c : cases) {
+        auto* window = running.shell->window(c.label);
+        ASSERT_NE(window, nullptr);
+        const auto requests = testing::requests_of(*window);
+        EXPECT_EQ(requests.size, c.size) << label_name(c.label);
+        EXPECT_EQ(requests.min_size, c.min_size) << label_name(c.label);
+        EXPECT_EQ(requests.on_top, c.on_top) << label_name(c.label);
+        EXPECT_EQ(requests.centred, c.centred) << label_name(c.label);
+    }
 }
 
 TEST_F(HostWindows, CommandsAnswerInBothScreenWindows) {
