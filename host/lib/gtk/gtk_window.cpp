@@ -28,6 +28,56 @@ GObjectPtr<WebKitSettings> settings_for(PageKind page_kind) {
     return settings;
 }
 
+// The screens are one application, not a web page: their menu keeps editing and copying, and drops going
+// back, reloading, opening things in new windows and downloading.
+bool is_kept_in_screens_menu(WebKitContextMenuAction action) {
+    switch (action) {
+    case WEBKIT_CONTEXT_MENU_ACTION_NO_ACTION:
+    case WEBKIT_CONTEXT_MENU_ACTION_COPY_LINK_TO_CLIPBOARD:
+    case WEBKIT_CONTEXT_MENU_ACTION_COPY_IMAGE_TO_CLIPBOARD:
+    case WEBKIT_CONTEXT_MENU_ACTION_COPY:
+    case WEBKIT_CONTEXT_MENU_ACTION_CUT:
+    case WEBKIT_CONTEXT_MENU_ACTION_PASTE:
+    case WEBKIT_CONTEXT_MENU_ACTION_PASTE_AS_PLAIN_TEXT:
+    case WEBKIT_CONTEXT_MENU_ACTION_DELETE:
+    case WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL:
+    case WEBKIT_CONTEXT_MENU_ACTION_INPUT_METHODS:
+    case WEBKIT_CONTEXT_MENU_ACTION_UNICODE:
+    case WEBKIT_CONTEXT_MENU_ACTION_INSERT_EMOJI:
+    case WEBKIT_CONTEXT_MENU_ACTION_SPELLING_GUESS:
+    case WEBKIT_CONTEXT_MENU_ACTION_NO_GUESSES_FOUND:
+    case WEBKIT_CONTEXT_MENU_ACTION_IGNORE_SPELLING:
+    case WEBKIT_CONTEXT_MENU_ACTION_LEARN_SPELLING:
+    case WEBKIT_CONTEXT_MENU_ACTION_IGNORE_GRAMMAR:
+        return true;
+    default:
+        return false;
+    }
+}
+
+gboolean on_screens_context_menu(WebKitWebView*, WebKitContextMenu* menu, WebKitHitTestResult*,
+                                 gpointer) noexcept {
+    bool previous_was_separator = true;
+    for (guint i = 0; i < webkit_context_menu_get_n_items(menu);) {
+        auto* item = webkit_context_menu_get_item_at_position(menu, i);
+        const auto action = webkit_context_menu_item_get_stock_action(item);
+        const bool separator = webkit_context_menu_item_is_separator(item);
+        if (!is_kept_in_screens_menu(action) || (separator && previous_was_separator)) {
+            webkit_context_menu_remove(menu, item);
+            continue;
+        }
+        previous_was_separator = separator;
+        ++i;
+    }
+    if (const auto count = webkit_context_menu_get_n_items(menu); count > 0) {
+        auto* last = webkit_context_menu_get_item_at_position(menu, count - 1);
+        if (webkit_context_menu_item_is_separator(last))
+            webkit_context_menu_remove(menu, last);
+    }
+    // Nothing left to offer: no menu at all.
+    return webkit_context_menu_get_n_items(menu) == 0;
+}
+
 } // namespace
 
 GtkShellWindow::GtkShellWindow(GtkShell& shell, const WindowSpec& spec, WebKitWebContext* context)
@@ -56,9 +106,13 @@ GtkShellWindow::GtkShellWindow(GtkShell& shell, const WindowSpec& spec, WebKitWe
     g_signal_connect(m_window, "destroy", G_CALLBACK(on_destroy), this);
     g_signal_connect(m_view, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(m_view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
+    if (spec.page_kind == PageKind::Screens)
+        g_signal_connect(m_view, "context-menu", G_CALLBACK(on_screens_context_menu), nullptr);
 
     webkit_web_view_load_uri(m_view, spec.address.c_str());
     gtk_widget_show_all(m_window);
+    // Keys go to the page from the start.
+    gtk_widget_grab_focus(GTK_WIDGET(m_view));
     gtk_window_present(window);
 }
 
