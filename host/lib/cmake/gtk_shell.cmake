@@ -48,6 +48,11 @@ add_test(NAME neugeut_desktop_without_display
                  [ $code -eq 1 ] && [ $(echo \"$out\" | wc -l) -eq 1 ] && echo \"$out\" | grep -q '^느긋살이 앱을 실행하지 못했어요: .'"
           $<TARGET_FILE:neugeut-desktop>)
 
+# The shell's parts that need no display.
+add_executable(neugeut_host_gtk_tests tests/gtk/main_thread_test.cpp)
+target_link_libraries(neugeut_host_gtk_tests PRIVATE neugeut_host_gtk GTest::gtest_main)
+gtest_discover_tests(neugeut_host_gtk_tests)
+
 # The real windows under Xvfb: each test runs in its own process on its own virtual display.
 add_executable(neugeut_host_window_tests tests/xvfb/host_windows_test.cpp tests/xvfb/window_requests.cpp)
 target_compile_definitions(neugeut_host_window_tests PRIVATE
