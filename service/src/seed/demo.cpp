@@ -202,7 +202,7 @@ struct Seeder {
             const char* source;
         };
         const Entry entries[] = {
-            {0, "expense", 9000, "식비", "점심 제육볶음", "chat"},
+            {0, "expense", 2400, "카페·간식", "편의점 우유", "manual"},
             {0, "expense", 4800, "카페·간식", "아메리카노", "manual"},
             {1, "expense", 1450, "교통", "지하철", "manual"},
             {1, "expense", 32000, "식비", "친구랑 저녁", "manual"},

@@ -127,11 +127,11 @@ describe('bad requests', () => {
     expect(response.headers.get('access-control-allow-methods')).toContain('PATCH');
   });
 
-  it('answers server functions that do not exist yet with a JSON 404', async () => {
-    const { data, error } = await client.functions.invoke('chat', { body: { message: '안녕' } });
+  it('answers server functions that do not exist with a JSON 404', async () => {
+    const { data, error } = await client.functions.invoke('no-such-function', { body: { message: '안녕' } });
     expect(data).toBeNull();
     expect(error?.context.status).toBe(404);
-    expect((await error!.context.json()).error).toContain('chat');
+    expect((await error!.context.json()).error).toContain('no-such-function');
     expect(userId).toBeTruthy();
   });
 });
