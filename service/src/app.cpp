@@ -3,6 +3,7 @@
 #include "auth/oauth.hpp"
 #include "crypto.hpp"
 #include "db/schema.hpp"
+#include "functions/routes.hpp"
 #include "rpc/instrument_catalog.hpp"
 #include "rpc/procedures.hpp"
 
@@ -114,7 +115,8 @@ Result<std::unique_ptr<Service>> Service::open(const Options& options) {
     add_auth_routes(*service->m_context);
     add_oauth_routes(*service->m_context);
     add_rest_routes(*service->m_context);
-    // The server functions arrive with their own module; until then every name answers a JSON 404.
+    functions::add_function_routes(*service->m_context);
+    // A function name that is not registered answers a JSON 404.
     service->m_router.add_prefix(
         "*", std::string(http::FunctionRegistry::PREFIX),
         [functions = &service->m_functions](const std::shared_ptr<http::Exchange>& exchange) {

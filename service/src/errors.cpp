@@ -91,6 +91,16 @@ ErrorInfo info_of(ErrorCode code) {
         return {400, "oauth_client_not_found", ErrorShape::Auth};
     case FunctionNotFound:
         return {404, "function_not_found", ErrorShape::Function};
+    case FunctionUnauthorized:
+        return {401, "unauthorized", ErrorShape::Function};
+    case FunctionBadRequest:
+        return {400, "bad_request", ErrorShape::Function};
+    case FunctionRecordNotFound:
+        return {404, "not_found", ErrorShape::Function};
+    case FunctionMethodNotAllowed:
+        return {405, "method_not_allowed", ErrorShape::Function};
+    case FunctionFailed:
+        return {500, "internal", ErrorShape::Function};
     }
     return {500, "XX000", ErrorShape::Rest};
 }

@@ -57,6 +57,11 @@ enum class ErrorCode {
     OAuthClientNotFound,
     // Server functions
     FunctionNotFound,
+    FunctionUnauthorized,
+    FunctionBadRequest,
+    FunctionRecordNotFound,
+    FunctionMethodNotAllowed,
+    FunctionFailed,
 };
 
 struct ApiError {

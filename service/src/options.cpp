@@ -29,6 +29,8 @@ Usage: neugeut-service [options]
                            fresh password and print both
   --demo-password PASS     use this password for the demo account instead of a random one
                            (also read from NEUGEUT_DEMO_PASSWORD)
+  --chat-pace-ms N         milliseconds between the pieces of a streamed chat reply (default 30;
+                           0 sends the whole reply at once)
 One-shot commands (run on the data directory, print the result and exit):
   --mark-onboarded EMAIL   mark the account's profile as onboarded (the phone app does this)
   --add-oauth-client NAME REDIRECT_URI [CLIENT_URI]
@@ -73,6 +75,13 @@ Result<Options> parse_options(const std::vector<std::string>& args) {
             options.seed_demo = true;
         } else if (arg == "--demo-password") {
             options.demo_password = NEUGEUT_TRY(value());
+        } else if (arg == "--chat-pace-ms") {
+            std::string text = NEUGEUT_TRY(value());
+            long long pace = 0;
+            auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), pace);
+            if (ec != std::errc() || end != text.data() + text.size() || pace < 0 || pace > 10000)
+                return fail("--chat-pace-ms는 0부터 10000까지예요: " + text);
+            options.chat_pace_ms = pace;
         } else if (arg == "--mark-onboarded") {
             options.mark_onboarded = NEUGEUT_TRY(value());
         } else if (arg == "--add-oauth-client") {

@@ -24,6 +24,8 @@ struct Options {
     // Where the screens are served; the OAuth entry sends browsers to its /oauth/consent page.
     std::string site_url = "http://127.0.0.1:4173";
     bool seed_demo = false;
+    // Milliseconds between the small pieces of a chat reply, so it reads as typed; 0 sends at once.
+    long long chat_pace_ms = 30;
     std::string demo_password; // empty: a fresh random one, printed
     // One-shot commands: do the job on the data directory and exit.
     std::optional<std::string> mark_onboarded;

@@ -173,7 +173,7 @@ std::optional<std::string> day_said(const Clause& clause, std::string_view today
             if (month < 1 || month > 12 || day < 1 || day > 31)
                 continue;
             int year = std::atoi(std::string(today.substr(0, 4)).c_str());
-            char key[16];
+            char key[32];
             std::snprintf(key, sizeof key, "%04d-%02d-%02d", year, month, day);
             if (!is_day_key(key))
                 continue;

@@ -171,10 +171,12 @@ TEST(Market, NewsIsReproducibleAndNeverAhead) {
     }
     // A later sync sees the same stories and maybe some newer ones.
     auto later = synthetic_news(bitcoin, now + 86400000);
-    for (const auto& item : first)
-        if (item.published_at >= now + 86400000 - 6 * 86400000LL)
-            EXPECT_TRUE(std::any_of(later.begin(), later.end(),
-                                    [&](const NewsItem& n) { return n.url == item.url; }));
+    for (const auto& item : first) {
+        if (item.published_at < now + 86400000 - 6 * 86400000LL)
+            continue;
+        EXPECT_TRUE(
+            std::any_of(later.begin(), later.end(), [&](const NewsItem& n) { return n.url == item.url; }));
+    }
     EXPECT_NEAR(dollar_rate("2026-12-15"), 1400, 150);
 }
 
