@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <iostream>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,30 @@ double percentile(std::vector<double> values, double p) {
                            static_cast<std::size_t>(p * static_cast<double>(values.size())))];
 }
 
+// CPU time (user and system) the process has used so far, in seconds. Unlike wall time it does not grow
+// while other programs on the machine have the core.
+double cpu_seconds(pid_t pid) {
+    FILE* file = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+    if (!file)
+        return 0;
+    char buffer[1024] = {};
+    std::size_t length = std::fread(buffer, 1, sizeof buffer - 1, file);
+    std::fclose(file);
+    std::string stat(buffer, length);
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    double user = 0, system = 0;
+    for (int i = 3; fields >> field; ++i) {
+        if (i == 14)
+            user = std::stod(field);
+        if (i == 15) {
+            system = std::stod(field);
+            break;
+        }
+    }
+    return (user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
 double micros_since(Clock::time_point start) {
     return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
 }
@@ -183,11 +208,15 @@ int main(int argc, char** argv) {
         }
 
         // 3. Throughput: wrk on core 1, 4 connections, 5 seconds.
+        double cpu_before = cpu_seconds(child.pid);
         std::string wrk =
             run_command("taskset -c 1 wrk -t1 -c4 -d5s --latency -H 'apikey: " + std::string(KEY) +
                         "' -H 'Authorization: Bearer " + token +
                         "' 'http://127.0.0.1:" + std::to_string(child.port) + target + "' 2>&1");
-        std::smatch rate, p99, p50;
+        double cpu_used = cpu_seconds(child.pid) - cpu_before;
+        std::smatch rate, p99, p50, count;
+        std::regex_search(wrk, count, std::regex("(\\d+) requests in"));
+        double served = count.size() > 1 ? std::stod(count[1]) : 0;
         std::regex_search(wrk, rate, std::regex("Requests/sec:\\s*([0-9.]+)"));
         std::regex_search(wrk, p50, std::regex("50%\\s*([0-9.]+\\w+)"));
         std::regex_search(wrk, p99, std::regex("99%\\s*([0-9.]+\\w+)"));
@@ -213,6 +242,9 @@ int main(int argc, char** argv) {
         std::printf("%-52s %11.2fx %12s\n", "round trip / in process", outside / inside, "<= 3x");
         std::printf("%-52s %12s %12s\n", "requests/s, server on 1 core, wrk 4 connections",
                     rate.size() > 1 ? rate[1].str().c_str() : "n/a", ">= 20000");
+        if (served > 0)
+            std::printf("%-52s %10.1f us %12s\n", "server CPU time per request under that load",
+                        cpu_used / served * 1e6, "<= 50 us");
         std::printf("%-52s %12s %12s\n", "latency under that load (p50)",
                     p50.size() > 1 ? p50[1].str().c_str() : "n/a", "");
         std::printf("%-52s %12s %12s\n", "latency under that load (p99)",

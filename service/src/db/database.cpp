@@ -113,7 +113,8 @@ Result<std::unique_ptr<Database>> Database::open(const std::string& path) {
     // WAL with full sync: a write acknowledged to a client survives a crash of the process or the machine.
     for (const char* pragma :
          {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", "PRAGMA busy_timeout=5000",
-          "PRAGMA foreign_keys=ON", "PRAGMA temp_store=MEMORY", "PRAGMA case_sensitive_like=ON"}) {
+          "PRAGMA foreign_keys=ON", "PRAGMA temp_store=MEMORY", "PRAGMA case_sensitive_like=ON",
+          "PRAGMA mmap_size=268435456", "PRAGMA cache_size=-16000"}) {
         auto done = db->exec(pragma);
         if (!done)
             return fail("데이터 파일을 준비하지 못했어요: " + done.error().details);
