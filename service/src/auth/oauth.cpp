@@ -256,7 +256,8 @@ ApiResult<std::string> consent(Context& context, const std::string& id, const au
     auto body = nlohmann::json::parse(body_text, nullptr, false);
     if (body.is_discarded() || !body.is_object())
         return fail_with(ErrorCode::BadJson, "Could not parse request body as JSON");
-    std::string action = body.value("action", "");
+    std::string action =
+        body.contains("action") && body["action"].is_string() ? body["action"].get<std::string>() : "";
     if (action != "approve" && action != "deny")
         return fail_with(ErrorCode::ValidationFailed, "action must be approve or deny");
     auto authorization = NEUGEUT_TRY(load_authorization(context, id, claims.user_id));

@@ -52,7 +52,7 @@ Result<Claims, TokenProblem> TokenSigner::verify(std::string_view token, Millis 
 
     // 2. Only HS256: a token that names another algorithm (or "none") is refused before any check.
     auto header_json = nlohmann::json::parse(*header, nullptr, false);
-    if (!header_json.is_object() || header_json.value("alg", "") != "HS256")
+    if (!header_json.is_object() || !header_json.contains("alg") || header_json["alg"] != "HS256")
         return problem(TokenProblem::Malformed);
 
     // 3. The signature, compared in constant time.

@@ -70,6 +70,8 @@ describe('bad requests', () => {
       { name: 'text for a whole number', method: 'POST', path: 'ledger_entries', body: '{"kind":"expense","amount_krw":"lots","category":"식비","occurred_on":"2025-01-01"}', status: 400, code: '22P02' },
       { name: 'a missing required value', method: 'POST', path: 'ledger_entries', body: '{"kind":"expense","category":"식비","occurred_on":"2025-01-01"}', status: 400, code: '23502' },
       { name: 'a write to a read-only table', method: 'POST', path: 'briefings', body: '{"date":"2025-01-01","text":"x"}', status: 403, code: '42501' },
+      { name: 'a body nested too deeply', method: 'PATCH', path: `profiles?id=eq.${userId}`, body: `{"notifications":${'['.repeat(100000)}${']'.repeat(100000)}}`, status: 400, code: 'PGRST102' },
+      { name: 'a token header of the wrong type', path: 'webtoons', headers: { Authorization: `Bearer ${b64({ alg: 7 })}.${b64(claims({}))}.x` }, status: 401, code: 'PGRST301' },
       { name: 'an oversized body', method: 'POST', path: 'webtoons', body: JSON.stringify({ title: 'x'.repeat(2 * 1024 * 1024), days: ['mon'] }), status: 413 },
       { name: 'an expired token', path: 'webtoons', headers: { Authorization: `Bearer ${sign(secret, claims({ exp: now - 10 }))}` }, status: 401, code: 'PGRST303' },
       { name: 'a token signed with another secret', path: 'webtoons', headers: { Authorization: `Bearer ${sign('f'.repeat(64), claims({}))}` }, status: 401, code: 'PGRST301' },
