@@ -59,6 +59,8 @@ std::size_t code_points(const std::string& text) {
 }
 
 ApiResult<nlohmann::json> json_body(const http::Request& request) {
+    if (http::json_nesting(request.body()) > http::MAX_JSON_NESTING)
+        return fail_with(ErrorCode::BadJson, "Could not parse request body as JSON");
     auto body = nlohmann::json::parse(request.body(), nullptr, false);
     if (body.is_discarded() || !body.is_object())
         return fail_with(ErrorCode::BadJson, "Could not parse request body as JSON");

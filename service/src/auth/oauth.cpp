@@ -253,6 +253,8 @@ ApiResult<std::string> details(Context& context, const std::string& id, const au
 
 ApiResult<std::string> consent(Context& context, const std::string& id, const auth::Claims& claims,
                                const std::string& body_text) {
+    if (http::json_nesting(body_text) > http::MAX_JSON_NESTING)
+        return fail_with(ErrorCode::BadJson, "Could not parse request body as JSON");
     auto body = nlohmann::json::parse(body_text, nullptr, false);
     if (body.is_discarded() || !body.is_object())
         return fail_with(ErrorCode::BadJson, "Could not parse request body as JSON");

@@ -1,5 +1,7 @@
 #include "http/message.hpp"
 
+#include <algorithm>
+
 namespace neugeut::service::http {
 
 std::string_view Request::header(std::string_view name) const {
@@ -36,6 +38,27 @@ Response Response::error(const ApiError& error) {
             response.header("WWW-Authenticate", "Bearer error=\"invalid_token\"");
     }
     return response;
+}
+
+std::size_t json_nesting(std::string_view text) {
+    std::size_t depth = 0, deepest = 0;
+    bool in_string = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (in_string) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return deepest;
 }
 
 Request make_request(boost::beast::http::request<boost::beast::http::string_body>&& raw, std::string remote) {

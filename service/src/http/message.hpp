@@ -42,6 +42,13 @@ struct Response {
     static Response error(const ApiError& error);
 };
 
+// Request bodies are shallow; one nested deeper than this is refused before it is parsed, so no parse or
+// dump of it can exhaust the stack.
+constexpr std::size_t MAX_JSON_NESTING = 32;
+
+// How deeply arrays and objects nest in a JSON text, counted without parsing it.
+std::size_t json_nesting(std::string_view text);
+
 Request make_request(boost::beast::http::request<boost::beast::http::string_body>&& raw, std::string remote);
 
 } // namespace neugeut::service::http

@@ -6,8 +6,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <algorithm>
-
 namespace neugeut::service {
 
 namespace {
@@ -86,36 +84,10 @@ ApiResult<Response> rows_response(int status, const std::vector<std::string>& ro
     return Response::json(status, join_rows(rows));
 }
 
-// How deeply arrays and objects nest in a JSON text, counted without parsing it.
-std::size_t nesting_depth(std::string_view text) {
-    std::size_t depth = 0, deepest = 0;
-    bool in_string = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (in_string) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                in_string = false;
-        } else if (c == '"') {
-            in_string = true;
-        } else if (c == '[' || c == '{') {
-            deepest = std::max(deepest, ++depth);
-        } else if ((c == ']' || c == '}') && depth > 0) {
-            --depth;
-        }
-    }
-    return deepest;
-}
-
-// Rows and arguments are shallow; a body nested deeper than any of them is refused before it is parsed,
-// so it can never exhaust the stack.
-constexpr std::size_t MAX_NESTING = 32;
-
 ApiResult<nlohmann::json> parse_body(const http::Request& request) {
-    if (nesting_depth(request.body()) > MAX_NESTING)
+    if (http::json_nesting(request.body()) > http::MAX_JSON_NESTING)
         return fail_with(ErrorCode::InvalidBody, "Empty or invalid json",
-                         "The body nests deeper than " + std::to_string(MAX_NESTING) + " levels");
+                         "The body nests deeper than " + std::to_string(http::MAX_JSON_NESTING) + " levels");
     auto body = nlohmann::json::parse(request.body(), nullptr, false);
     if (body.is_discarded())
         return fail_with(ErrorCode::InvalidBody, "Empty or invalid json",

@@ -36,6 +36,16 @@ describe('sign-up', () => {
   });
 });
 
+it('refuses sign-up metadata nested too deeply to handle safely', async () => {
+  const response = await fetch(`${service.url}/auth/v1/signup`, {
+    method: 'POST',
+    headers: { apikey: PUBLISHABLE_KEY, 'Content-Type': 'application/json' },
+    body: `{"email":"deep@example.com","password":"secret123","data":{"x":${'['.repeat(100000)}${']'.repeat(100000)}}}`,
+  });
+  expect(response.status).toBe(400);
+  expect((await response.json()).code).toBe('bad_json');
+});
+
 describe('password sign-in', () => {
   it('signs in, reads the user and signs out', async () => {
     const { email, password, userId } = await signedUpClient(service);
