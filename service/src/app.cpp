@@ -14,6 +14,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 
 namespace neugeut::service {
 
@@ -174,7 +175,15 @@ Result<unsigned short> Service::listen() {
 }
 
 void Service::run() {
-    m_io.run();
+    // A handler that throws must not take the whole service down: report it and keep serving.
+    for (;;) {
+        try {
+            m_io.run();
+            return;
+        } catch (const std::exception& failure) {
+            std::cerr << "neugeut-service: a request failed: " << failure.what() << '\n';
+        }
+    }
 }
 
 void Service::stop() {
