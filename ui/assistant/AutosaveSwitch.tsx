@@ -5,25 +5,31 @@ const TOOLTIP = '켜면 끼니·가계부 같은 기록은 말하면 바로 넣�
 
 export function AutosaveSwitch() {
   const { profile, setAutosave } = useProfile();
-  const [writing, setWriting] = useState(false);
+  // The value being written: the box shows it at once, disabled, until the service answers.
+  const [writing, setWriting] = useState<boolean | null>(null);
   if (!profile) return null;
-  const checked = profile.autosave === true;
+  const stored = profile.autosave === true;
 
   async function handleToggle() {
-    setWriting(true);
+    setWriting(!stored);
     try {
       // The holder keeps the row the service answers to the update, so the switch shows the stored
       // value without a reload (a reload would blank the window while it runs).
-      await setAutosave(!checked);
+      await setAutosave(!stored);
     } catch {
-      // The box keeps its old state; the switch has no place for a message.
+      // The box goes back to the stored state; the switch has no place for a message.
     }
-    setWriting(false);
+    setWriting(null);
   }
 
   return (
     <label className="autosave" title={TOOLTIP}>
-      <input type="checkbox" checked={checked} disabled={writing} onChange={() => void handleToggle()} />
+      <input
+        type="checkbox"
+        checked={writing ?? stored}
+        disabled={writing !== null}
+        onChange={() => void handleToggle()}
+      />
       채팅 기록 바로 저장
     </label>
   );

@@ -1,0 +1,223 @@
+import type { Page, Route } from '@playwright/test';
+import { ChatScreen, FAILURE_LINE, MemoriesDialog, MiniWindow } from './models/assistant';
+import { Sidebar } from './models/shell';
+import { expect, test } from './support/fixtures';
+
+const CHAT_PATH = '/functions/v1/chat';
+
+async function openAssistant(page: Page): Promise<ChatScreen> {
+  await new Sidebar(page).pageButton('비서').click();
+  const chat = new ChatScreen(page);
+  await expect(chat.input).toBeVisible();
+  return chat;
+}
+
+/** Records every text the last reply bubble shows, to tell a streamed reply from one drawn at once. */
+async function watchReplyTexts(page: Page): Promise<() => Promise<string[]>> {
+  await page.evaluate(() => {
+    const seen: string[] = [];
+    (window as unknown as { replyTexts: string[] }).replyTexts = seen;
+    new MutationObserver(() => {
+      const bubbles = document.querySelectorAll('.chat__turn .bubble--bot');
+      const text = bubbles[bubbles.length - 1]?.textContent ?? '';
+      if (seen.at(-1) !== text) seen.push(text);
+    }).observe(document.body, { subtree: true, childList: true, characterData: true });
+  });
+  return () => page.evaluate(() => (window as unknown as { replyTexts: string[] }).replyTexts);
+}
+
+test('a suggestion starts a conversation and the reply streams in', async ({ page, onboardedAccount, signIn }) => {
+  await signIn(page, onboardedAccount);
+  const chat = await openAssistant(page);
+
+  await expect(chat.messages).toContainText('왔어? 뭐든 던져봐');
+  await expect(chat.messages.getByRole('button')).toHaveText(['뭐해', '오늘 운동 뭐 하지?', '야식 먹어도 돼?', '요즘 너무 피곤해']);
+  await expect(chat.root.getByText('아직 대화가 없어요')).toBeVisible();
+
+  const texts = await watchReplyTexts(page);
+  const request = page.waitForRequest((r) => r.url().endsWith(CHAT_PATH));
+  await chat.suggestion('야식 먹어도 돼?').click();
+  expect((await request).postDataJSON()).toEqual({ message: '야식 먹어도 돼?', client: 'desktop' });
+
+  await expect(chat.userBubbles()).toHaveText(['야식 먹어도 돼?']);
+  await expect(chat.sendButton).toHaveText('보내기');
+  const reply = (await chat.lastReplyText().textContent()) ?? '';
+  expect(reply.length).toBeGreaterThan(0);
+  expect(reply).not.toContain('**');
+  // Pieces arrived one after another: the bubble showed growing beginnings of the final text.
+  const shown = (await texts()).filter((text) => text !== '');
+  expect(shown.length).toBeGreaterThan(1);
+  for (const text of shown) expect(reply.startsWith(text)).toBe(true);
+
+  // The service created the conversation with the first message; the list shows it, open.
+  await expect(chat.conversations).toHaveCount(1);
+  await expect(chat.conversations.first()).toHaveAttribute('aria-current', 'true');
+  await expect(chat.input).toBeFocused();
+});
+
+test('an expense said in chat shows its card; saving it puts it on the ledger page', async ({
+  page,
+  onboardedAccount,
+  signIn,
+}) => {
+  await signIn(page, onboardedAccount);
+  const chat = await openAssistant(page);
+  await chat.send('점심 김밥 9000원');
+
+  const card = chat.actionCard(/김밥/);
+  await expect(card.getByRole('button', { name: '저장' })).toBeVisible();
+  await card.getByRole('button', { name: '저장' }).click();
+  await expect(card).toContainText('가계부에 적었어');
+  await expect(card.getByRole('button')).toHaveCount(0);
+
+  await new Sidebar(page).pageButton('가계부').click();
+  const entry = page.locator('.ledger__entry').filter({ hasText: '김밥' });
+  await expect(entry).toContainText('채팅');
+  await expect(entry).toContainText('9,000');
+});
+
+test('with autosave on, a record is saved at once and can be undone', async ({ page, onboardedAccount, signIn }) => {
+  await signIn(page, onboardedAccount);
+  const chat = await openAssistant(page);
+  await expect(chat.autosave).not.toBeChecked();
+  await chat.autosave.check();
+  await expect(chat.autosave).toBeChecked();
+  await expect(chat.autosave).toBeEnabled();
+
+  await chat.send('택시 12,300원');
+  const card = chat.actionCard(/택시/);
+  await expect(card).toContainText('가계부에 적었어');
+  await card.getByRole('button', { name: '되돌리기' }).click();
+  await expect(card).toContainText('되돌렸어');
+  await expect(card.getByRole('button')).toHaveCount(0);
+
+  // What the screen shows is what the service stored.
+  await page.reload();
+  const again = await openAssistant(page);
+  await expect(again.actionCard(/택시/)).toContainText('되돌렸어');
+  await expect(again.autosave).toBeChecked();
+});
+
+test('a memory is forgotten from its note and from the dialog', async ({ page, onboardedAccount, signIn }) => {
+  await signIn(page, onboardedAccount);
+  const chat = await openAssistant(page);
+  await chat.send('나 오이 싫어하는 거 기억해줘');
+  const note = chat.memoryNote('오이');
+  await expect(note).toContainText('기억했어 · ');
+  await note.getByRole('button', { name: '지우기' }).click();
+  await expect(note).toContainText('지웠어 · ');
+  await expect(note.locator('s')).toContainText('오이');
+  await expect(note.getByRole('button')).toHaveCount(0);
+
+  await chat.send('내 생일은 3월 5일이야 기억해줘');
+  await expect(chat.memoryNote('생일')).toContainText('기억했어 · ');
+  await chat.memoriesButton.click();
+  const dialog = new MemoriesDialog(page);
+  await expect(dialog.item('생일')).toContainText('채팅');
+  await expect(dialog.item('오이')).toHaveCount(0);
+  await dialog.item('생일').getByRole('button', { name: '지우기' }).click();
+  await expect(dialog.item('생일')).toHaveCount(0);
+  await expect(dialog.root).toContainText('아직 기억하는 게 없어요');
+  await dialog.closeButton.click();
+  // The note under the reply changes only when the conversation is read again.
+  await expect(chat.memoryNote('생일')).toContainText('기억했어 · ');
+});
+
+test('a refused stream shows the standard failure line', async ({ page, onboardedAccount, signIn }) => {
+  await signIn(page, onboardedAccount);
+  const chat = await openAssistant(page);
+  // The real service refuses a request whose token it cannot verify.
+  await page.route(`**${CHAT_PATH}`, (route) =>
+    route.continue({ headers: { ...route.request().headers(), authorization: 'Bearer not-a-token' } }),
+  );
+  await chat.send('안녕');
+  await expect(chat.lastReplyText()).toHaveText(FAILURE_LINE);
+  await expect(chat.lastReply().locator('img')).toHaveAttribute('src', /casual_doomed/);
+  await expect(chat.sendButton).toHaveText('보내기');
+});
+
+test('leaving the page mid-reply stops it, and coming back shows what the service stored', async ({
+  page,
+  onboardedAccount,
+  signIn,
+}) => {
+  await signIn(page, onboardedAccount);
+  const chat = await openAssistant(page);
+  const aborted = page.waitForEvent('requestfailed', (r) => r.url().endsWith(CHAT_PATH));
+  await chat.send('요즘 너무 피곤해');
+  await expect(chat.lastReplyText()).not.toHaveText('');
+  await new Sidebar(page).pageButton('대시보드').click();
+  expect((await aborted).failure()?.errorText).toMatch(/ABORTED/);
+
+  const back = await openAssistant(page);
+  await expect(back.userBubbles()).toHaveText(['요즘 너무 피곤해']);
+});
+
+test('an older conversation that loads late never replaces the one opened after it', async ({
+  page,
+  onboardedAccount,
+  signIn,
+}) => {
+  await signIn(page, onboardedAccount);
+  const chat = await openAssistant(page);
+  await chat.send('점심 김밥 9000원');
+  await expect(chat.sendButton).toHaveText('보내기');
+  await expect(chat.actionCard(/김밥/)).toBeVisible();
+  await chat.newConversationButton.click();
+  await chat.send('뭐해');
+  await expect(chat.conversations).toHaveCount(2);
+  await expect(chat.sendButton).toHaveText('보내기');
+
+  // The first conversation's messages are held back until the second one has been opened and drawn.
+  let release: () => void = () => {};
+  const held = new Promise<void>((resolve) => (release = resolve));
+  let heldUrl = '';
+  await page.route('**/rest/v1/messages?**', async (route: Route) => {
+    if (heldUrl === '') {
+      heldUrl = route.request().url();
+      await held;
+    }
+    await route.continue();
+  });
+  await chat.conversations.nth(1).click();
+  await chat.conversations.first().click();
+  await expect(chat.userBubbles()).toHaveText(['뭐해']);
+
+  const olderRecords = page.waitForResponse((r) => r.url().includes('/rest/v1/pending_actions'));
+  release();
+  await olderRecords;
+  await page.evaluate(() => new Promise((done) => requestAnimationFrame(done)));
+  await expect(chat.userBubbles()).toHaveText(['뭐해']);
+  await expect(chat.actionCard(/김밥/)).toHaveCount(0);
+});
+
+test('the mini window remembers its tab and has its own compact chat', async ({ page, onboardedAccount, signIn }, testInfo) => {
+  await page.setViewportSize({ width: 420, height: 640 });
+  await signIn(page, onboardedAccount, '/?mini=1');
+  const mini = new MiniWindow(page);
+  await expect(mini.tab('채팅')).toHaveAttribute('aria-selected', 'true');
+  await expect(mini.chat.header).toContainText('느긋이');
+  await expect(mini.chat.header.getByRole('button', { name: '새 대화' })).toBeVisible();
+  await expect(mini.chat.memoriesButton).toHaveCount(0);
+  await mini.chat.send('뭐해');
+  await expect(mini.chat.sendButton).toHaveText('보내기');
+  await page.screenshot({ path: testInfo.outputPath('chat-compact.png') });
+
+  await mini.tab('게임').click();
+  await expect(mini.chat.root).toHaveCount(0);
+  await page.reload();
+  await expect(new MiniWindow(page).tab('게임')).toHaveAttribute('aria-selected', 'true');
+  expect(await page.evaluate(() => localStorage.getItem('neugeut.mini'))).toBe('game');
+});
+
+test('the full chat with a serious reply, cards and notes', async ({ page, onboardedAccount, signIn }, testInfo) => {
+  await page.setViewportSize({ width: 1280, height: 820 });
+  await signIn(page, onboardedAccount);
+  const chat = await openAssistant(page);
+  await chat.send('점심 김밥 9000원');
+  await expect(chat.actionCard(/김밥/)).toBeVisible();
+  await chat.send('나 오이 싫어하는 거 기억해줘');
+  await expect(chat.memoryNote('오이')).toBeVisible();
+  await expect(chat.sendButton).toHaveText('보내기');
+  await page.screenshot({ path: testInfo.outputPath('chat-full.png') });
+});
