@@ -40,7 +40,7 @@ test('a suggestion starts a conversation and the reply streams in', async ({ pag
   expect((await request).postDataJSON()).toEqual({ message: '야식 먹어도 돼?', client: 'desktop' });
 
   await expect(chat.userBubbles()).toHaveText(['야식 먹어도 돼?']);
-  await expect(chat.sendButton).toHaveText('보내기');
+  await chat.waitForReply();
   const reply = (await chat.lastReplyText().textContent()) ?? '';
   expect(reply.length).toBeGreaterThan(0);
   expect(reply).not.toContain('**');
@@ -130,10 +130,9 @@ test('a refused stream shows the standard failure line', async ({ page, onboarde
   await page.route(`**${CHAT_PATH}`, (route) =>
     route.continue({ headers: { ...route.request().headers(), authorization: 'Bearer not-a-token' } }),
   );
-  await chat.send('안녕');
+  await chat.sendAndWait('안녕');
   await expect(chat.lastReplyText()).toHaveText(FAILURE_LINE);
   await expect(chat.lastReply().locator('img')).toHaveAttribute('src', /casual_doomed/);
-  await expect(chat.sendButton).toHaveText('보내기');
 });
 
 test('leaving the page mid-reply stops it, and coming back shows what the service stored', async ({
@@ -160,13 +159,11 @@ test('an older conversation that loads late never replaces the one opened after 
 }) => {
   await signIn(page, onboardedAccount);
   const chat = await openAssistant(page);
-  await chat.send('점심 김밥 9000원');
-  await expect(chat.sendButton).toHaveText('보내기');
+  await chat.sendAndWait('점심 김밥 9000원');
   await expect(chat.actionCard(/김밥/)).toBeVisible();
   await chat.newConversationButton.click();
-  await chat.send('뭐해');
+  await chat.sendAndWait('뭐해');
   await expect(chat.conversations).toHaveCount(2);
-  await expect(chat.sendButton).toHaveText('보내기');
 
   // The first conversation's messages are held back until the second one has been opened and drawn.
   let release: () => void = () => {};
@@ -199,8 +196,8 @@ test('the mini window remembers its tab and has its own compact chat', async ({ 
   await expect(mini.chat.header).toContainText('느긋이');
   await expect(mini.chat.header.getByRole('button', { name: '새 대화' })).toBeVisible();
   await expect(mini.chat.memoriesButton).toHaveCount(0);
-  await mini.chat.send('뭐해');
-  await expect(mini.chat.sendButton).toHaveText('보내기');
+  await mini.chat.sendAndWait('뭐해');
+  await expect(mini.chat.lastReplyText()).not.toHaveText('');
   await page.screenshot({ path: testInfo.outputPath('chat-compact.png') });
 
   await mini.tab('게임').click();
@@ -210,14 +207,13 @@ test('the mini window remembers its tab and has its own compact chat', async ({ 
   expect(await page.evaluate(() => localStorage.getItem('neugeut.mini'))).toBe('game');
 });
 
-test('the full chat with a serious reply, cards and notes', async ({ page, onboardedAccount, signIn }, testInfo) => {
+test('screenshot: the full chat with a card and a memory note', async ({ page, onboardedAccount, signIn }, testInfo) => {
   await page.setViewportSize({ width: 1280, height: 820 });
   await signIn(page, onboardedAccount);
   const chat = await openAssistant(page);
   await chat.send('점심 김밥 9000원');
   await expect(chat.actionCard(/김밥/)).toBeVisible();
-  await chat.send('나 오이 싫어하는 거 기억해줘');
+  await chat.sendAndWait('나 오이 싫어하는 거 기억해줘');
   await expect(chat.memoryNote('오이')).toBeVisible();
-  await expect(chat.sendButton).toHaveText('보내기');
   await page.screenshot({ path: testInfo.outputPath('chat-full.png') });
 });

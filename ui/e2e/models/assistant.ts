@@ -1,4 +1,4 @@
-import type { Locator, Page } from '@playwright/test';
+import { type Locator, type Page, expect } from '@playwright/test';
 
 export const FAILURE_LINE = '아 서버가 나보다 더 누워있네. 잠깐 뒤에 다시 보내줘';
 
@@ -30,9 +30,23 @@ export class ChatScreen {
     this.typing = this.messages.getByRole('img', { name: '느긋이가 입력 중' });
   }
 
+  /** Types and sends with Enter, once the screen takes messages (not while a conversation loads). */
   async send(text: string): Promise<void> {
     await this.input.fill(text);
+    await expect(this.sendButton).toBeEnabled();
     await this.input.press('Enter');
+    await expect(this.userBubbles().last()).toHaveText(text);
+  }
+
+  /** Sends and waits until the reply has ended. */
+  async sendAndWait(text: string): Promise<void> {
+    await this.send(text);
+    await this.waitForReply();
+  }
+
+  async waitForReply(): Promise<void> {
+    await expect(this.sendButton).not.toHaveAttribute('aria-busy', 'true');
+    await expect(this.sendButton).toHaveText('보내기');
   }
 
   /** The assistant turns, oldest first: each holds its bubble, cards and notes. */
