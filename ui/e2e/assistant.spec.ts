@@ -12,6 +12,14 @@ async function openAssistant(page: Page): Promise<ChatScreen> {
   return chat;
 }
 
+// Most tests start on the assistant page of a fresh onboarded account.
+const chatTest = test.extend<{ chat: ChatScreen }>({
+  chat: async ({ page, onboardedAccount, signIn }, use) => {
+    await signIn(page, onboardedAccount);
+    await use(await openAssistant(page));
+  },
+});
+
 /** Records every text the last reply bubble shows, to tell a streamed reply from one drawn at once. */
 async function watchReplyTexts(page: Page): Promise<() => Promise<string[]>> {
   await page.evaluate(() => {
@@ -26,9 +34,7 @@ async function watchReplyTexts(page: Page): Promise<() => Promise<string[]>> {
   return () => page.evaluate(() => (window as unknown as { replyTexts: string[] }).replyTexts);
 }
 
-test('a suggestion starts a conversation and the reply streams in', async ({ page, onboardedAccount, signIn }) => {
-  await signIn(page, onboardedAccount);
-  const chat = await openAssistant(page);
+chatTest('a suggestion starts a conversation and the reply streams in', async ({ page, chat }) => {
 
   await expect(chat.messages).toContainText('왔어? 뭐든 던져봐');
   await expect(chat.messages.getByRole('button')).toHaveText(['뭐해', '오늘 운동 뭐 하지?', '야식 먹어도 돼?', '요즘 너무 피곤해']);
@@ -55,13 +61,7 @@ test('a suggestion starts a conversation and the reply streams in', async ({ pag
   await expect(chat.input).toBeFocused();
 });
 
-test('an expense said in chat shows its card; saving it puts it on the ledger page', async ({
-  page,
-  onboardedAccount,
-  signIn,
-}) => {
-  await signIn(page, onboardedAccount);
-  const chat = await openAssistant(page);
+chatTest('an expense said in chat shows its card; saving it puts it on the ledger page', async ({ page, chat }) => {
   await chat.send('점심 김밥 9000원');
 
   const card = chat.actionCard(/김밥/);
@@ -76,9 +76,7 @@ test('an expense said in chat shows its card; saving it puts it on the ledger pa
   await expect(entry).toContainText('9,000');
 });
 
-test('with autosave on, a record is saved at once and can be undone', async ({ page, onboardedAccount, signIn }) => {
-  await signIn(page, onboardedAccount);
-  const chat = await openAssistant(page);
+chatTest('with autosave on, a record is saved at once and can be undone', async ({ page, chat }) => {
   await expect(chat.autosave).not.toBeChecked();
   await chat.autosave.check();
   await expect(chat.autosave).toBeChecked();
@@ -98,9 +96,7 @@ test('with autosave on, a record is saved at once and can be undone', async ({ p
   await expect(again.autosave).toBeChecked();
 });
 
-test('a memory is forgotten from its note and from the dialog', async ({ page, onboardedAccount, signIn }) => {
-  await signIn(page, onboardedAccount);
-  const chat = await openAssistant(page);
+chatTest('a memory is forgotten from its note and from the dialog', async ({ page, chat }) => {
   await chat.send('나 오이 싫어하는 거 기억해줘');
   const note = chat.memoryNote('오이');
   await expect(note).toContainText('기억했어 · ');
@@ -123,9 +119,7 @@ test('a memory is forgotten from its note and from the dialog', async ({ page, o
   await expect(chat.memoryNote('생일')).toContainText('기억했어 · ');
 });
 
-test('a refused stream shows the standard failure line', async ({ page, onboardedAccount, signIn }) => {
-  await signIn(page, onboardedAccount);
-  const chat = await openAssistant(page);
+chatTest('a refused stream shows the standard failure line', async ({ page, chat }) => {
   // The real service refuses a request whose token it cannot verify.
   await page.route(`**${CHAT_PATH}`, (route) =>
     route.continue({ headers: { ...route.request().headers(), authorization: 'Bearer not-a-token' } }),
@@ -135,13 +129,7 @@ test('a refused stream shows the standard failure line', async ({ page, onboarde
   await expect(chat.lastReply().locator('img')).toHaveAttribute('src', /casual_doomed/);
 });
 
-test('leaving the page mid-reply stops it, and coming back shows what the service stored', async ({
-  page,
-  onboardedAccount,
-  signIn,
-}) => {
-  await signIn(page, onboardedAccount);
-  const chat = await openAssistant(page);
+chatTest('leaving the page mid-reply stops it, and coming back shows what the service stored', async ({ page, chat }) => {
   const aborted = page.waitForEvent('requestfailed', (r) => r.url().endsWith(CHAT_PATH));
   await chat.send('요즘 너무 피곤해');
   await expect(chat.lastReplyText()).not.toHaveText('');
@@ -152,13 +140,7 @@ test('leaving the page mid-reply stops it, and coming back shows what the servic
   await expect(back.userBubbles()).toHaveText(['요즘 너무 피곤해']);
 });
 
-test('an older conversation that loads late never replaces the one opened after it', async ({
-  page,
-  onboardedAccount,
-  signIn,
-}) => {
-  await signIn(page, onboardedAccount);
-  const chat = await openAssistant(page);
+chatTest('an older conversation that loads late never replaces the one opened after it', async ({ page, chat }) => {
   await chat.sendAndWait('점심 김밥 9000원');
   await expect(chat.actionCard(/김밥/)).toBeVisible();
   await chat.newConversationButton.click();
@@ -207,10 +189,8 @@ test('the mini window remembers its tab and has its own compact chat', async ({ 
   expect(await page.evaluate(() => localStorage.getItem('neugeut.mini'))).toBe('game');
 });
 
-test('screenshot: the full chat with a card and a memory note', async ({ page, onboardedAccount, signIn }, testInfo) => {
+chatTest('screenshot: the full chat with a card and a memory note', async ({ page, chat }, testInfo) => {
   await page.setViewportSize({ width: 1280, height: 820 });
-  await signIn(page, onboardedAccount);
-  const chat = await openAssistant(page);
   await chat.send('점심 김밥 9000원');
   await expect(chat.actionCard(/김밥/)).toBeVisible();
   await chat.sendAndWait('나 오이 싫어하는 거 기억해줘');
