@@ -130,14 +130,27 @@ chatTest('a refused stream shows the standard failure line', async ({ page, chat
 });
 
 chatTest('leaving the page mid-reply stops it, and coming back shows what the service stored', async ({ page, chat }) => {
+  // The page is left from inside, on the first piece of the reply, so the stream is surely mid-way.
+  await page.evaluate(() => {
+    const observer = new MutationObserver(() => {
+      const replies = document.querySelectorAll('.chat__turn .bubble--bot');
+      if (!replies[replies.length - 1]?.textContent) return;
+      observer.disconnect();
+      const pages = [...document.querySelectorAll<HTMLButtonElement>('aside.sidebar nav button')];
+      pages.find((button) => button.textContent?.trim() === '대시보드')?.click();
+    });
+    observer.observe(document.body, { subtree: true, childList: true, characterData: true });
+  });
   const aborted = page.waitForEvent('requestfailed', (r) => r.url().endsWith(CHAT_PATH));
-  await chat.send('요즘 너무 피곤해');
-  await expect(chat.lastReplyText()).not.toHaveText('');
-  await new Sidebar(page).pageButton('대시보드').click();
+  await chat.input.fill('요즘 너무 피곤해');
+  await expect(chat.sendButton).toBeEnabled();
+  await chat.input.press('Enter');
   expect((await aborted).failure()?.errorText).toMatch(/ABORTED/);
+  await expect(chat.root).toHaveCount(0);
 
   const back = await openAssistant(page);
   await expect(back.userBubbles()).toHaveText(['요즘 너무 피곤해']);
+  await expect(back.lastReplyText()).not.toHaveText('');
 });
 
 chatTest('an older conversation that loads late never replaces the one opened after it', async ({ page, chat }) => {
