@@ -35,7 +35,6 @@ async function watchReplyTexts(page: Page): Promise<() => Promise<string[]>> {
 }
 
 chatTest('a suggestion starts a conversation and the reply streams in', async ({ page, chat }) => {
-
   await expect(chat.messages).toContainText('왔어? 뭐든 던져봐');
   await expect(chat.messages.getByRole('button')).toHaveText(['뭐해', '오늘 운동 뭐 하지?', '야식 먹어도 돼?', '요즘 너무 피곤해']);
   await expect(chat.root.getByText('아직 대화가 없어요')).toBeVisible();
