@@ -128,6 +128,15 @@ chatTest('a refused stream shows the standard failure line', async ({ page, chat
   await expect(chat.lastReply().locator('img')).toHaveAttribute('src', /casual_doomed/);
 });
 
+chatTest('a send without a session says so in the reply', async ({ page, chat }) => {
+  await page.evaluate(() => {
+    for (const key of Object.keys(localStorage)) if (key.endsWith('-auth-token')) localStorage.removeItem(key);
+  });
+  await chat.sendAndWait('안녕');
+  await expect(chat.lastReplyText()).toHaveText('로그인이 풀렸어요. 다시 로그인해 주세요');
+  await expect(chat.lastReply().locator('img')).toHaveAttribute('src', /casual_doomed/);
+});
+
 chatTest('leaving the page mid-reply stops it, and coming back shows what the service stored', async ({ page, chat }) => {
   // The page is left from inside, on the first piece of the reply, so the stream is surely mid-way.
   await page.evaluate(() => {
