@@ -97,6 +97,29 @@ describe('reads of every page', () => {
     expect(typeof first.quantity).toBe('number');
   });
 
+  it('orders and limits embedded rows per parent, and filters them without dropping the parent', async () => {
+    const { data, error } = await demo
+      .from('conversations')
+      .select('title, messages(role, created_at)')
+      .order('title')
+      .order('created_at', { referencedTable: 'messages', ascending: false })
+      .limit(2, { referencedTable: 'messages' });
+    expect(error).toBeNull();
+    for (const { messages } of data!) {
+      expect(messages).toHaveLength(2);
+      expect(Date.parse(messages[0]!.created_at)).toBeGreaterThanOrEqual(Date.parse(messages[1]!.created_at));
+    }
+    const filtered = await demo
+      .from('trades')
+      .select('side, instruments(symbol)')
+      .eq('instruments.symbol', 'BTC')
+      .order('traded_at');
+    const embedded = filtered.data!.map((t) => t.instruments as unknown as { symbol: string } | null);
+    expect(embedded.length).toBe(9);
+    expect(embedded.filter((i) => i !== null).every((i) => i!.symbol === 'BTC')).toBe(true);
+    expect(embedded.some((i) => i === null)).toBe(true);
+  });
+
   it('reads candles, news and the counts of recent news', async () => {
     const { data: candles } = await demo
       .from('candles_daily')
