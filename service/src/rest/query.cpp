@@ -1,6 +1,8 @@
 #include "rest/query.hpp"
 
 #include <cctype>
+#include <functional>
+#include <set>
 
 namespace neugeut::service::rest {
 
@@ -327,6 +329,29 @@ ApiResult<Query> parse_query(const QueryParams& params) {
     }
     if (!query.has_select)
         query.select.push_back(SelectItem{SelectItem::Kind::Star, {}, {}, {}});
+    // A filter or modifier for an embedded resource that the select list does not embed would silently
+    // do nothing; say so instead.
+    std::set<std::string> paths = {""};
+    std::function<void(const std::vector<SelectItem>&, const std::string&)> collect =
+        [&](const std::vector<SelectItem>& items, const std::string& prefix) {
+            for (const auto& item : items)
+                if (item.kind == SelectItem::Kind::Embed) {
+                    std::string path = prefix.empty() ? item.key() : prefix + "." + item.key();
+                    paths.insert(path);
+                    collect(item.children, path);
+                }
+        };
+    collect(query.select, "");
+    auto check = [&](const std::string& path) -> ApiResult<void> {
+        if (!paths.count(path))
+            return parse_error("'" + path + "' is not an embedded resource in this request",
+                               "Embed it in select to filter or order it");
+        return {};
+    };
+    for (const auto& filter : query.filters)
+        NEUGEUT_TRY(check(filter.path));
+    for (const auto& [path, paging] : query.paging)
+        NEUGEUT_TRY(check(path));
     return query;
 }
 

@@ -131,6 +131,10 @@ TEST(QueryGrammar, RoutesPagingToItsEmbeddedPath) {
     EXPECT_EQ(query->paging.at("messages").limit, 2);
     EXPECT_TRUE(query->paging.at("messages").order[0].descending);
     EXPECT_FALSE(parse_query({{"or", "(a.eq.1,b.eq.2)"}}).has_value());
+    // Modifiers of a relation the select list does not embed are refused, not ignored.
+    EXPECT_FALSE(parse_query({{"select", "id"}, {"messages.limit", "2"}}).has_value());
+    EXPECT_FALSE(parse_query({{"instruments.kind", "eq.crypto"}}).has_value());
+    EXPECT_TRUE(parse_query({{"select", "id,x:instruments(kind)"}, {"x.kind", "eq.crypto"}}).has_value());
     EXPECT_FALSE(parse_query({{"limit", "ten"}}).has_value());
 }
 
