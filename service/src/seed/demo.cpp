@@ -557,6 +557,18 @@ struct Seeder {
     }
 };
 
+// Deletes an account with every row it owns.
+ApiResult<void> remove_account(db::Database& db, const std::string& user_id) {
+    NEUGEUT_TRY(db.exec("PRAGMA defer_foreign_keys = ON"));
+    for (const auto& table : db::Schema::instance().tables())
+        if (table.access == db::Access::Owned && !table.is_view())
+            NEUGEUT_TRY(db.run("DELETE FROM " + db::quote_identifier(table.name) + " WHERE " +
+                                   db::quote_identifier(table.owner) + " = ?",
+                               {user_id}));
+    NEUGEUT_TRY(db.run("DELETE FROM auth_users WHERE id = ?", {user_id}));
+    return {};
+}
+
 } // namespace
 
 Result<DemoAccount> seed_demo(auth::Accounts& accounts, rest::Executor& executor,
@@ -571,7 +583,12 @@ Result<DemoAccount> seed_demo(auth::Accounts& accounts, rest::Executor& executor
     if (!existing)
         return as_error(existing.error());
     std::string hash = crypto::hash_password(demo.password);
-    if (*existing) {
+    std::string today = day_key_of(executor.clock().now(), SEOUL);
+    std::string metadata = nlohmann::json{{"name", "민수"}, {"seeded_on", today}}.dump();
+    // The sample data is written relative to its day; made on an earlier day it would show a stale week,
+    // so the demo account is made again.
+    if (*existing &&
+        nlohmann::json::parse((*existing)->user_metadata, nullptr, false).value("seeded_on", "") == today) {
         auto updated = accounts.set_password_hash((*existing)->id, hash);
         if (!updated)
             return as_error(updated.error());
@@ -580,7 +597,12 @@ Result<DemoAccount> seed_demo(auth::Accounts& accounts, rest::Executor& executor
     db::Transaction transaction(executor.database());
     if (auto began = transaction.begin(); !began)
         return as_error(began.error());
-    auto user = accounts.create_user(demo.email, hash, R"({"name":"민수"})");
+    if (*existing) {
+        auto removed = remove_account(executor.database(), (*existing)->id);
+        if (!removed)
+            return as_error(removed.error());
+    }
+    auto user = accounts.create_user(demo.email, hash, metadata);
     if (!user)
         return as_error(user.error());
     Seeder seeder{executor, rest::Caller{user->id}, executor.clock().now(), ""};
