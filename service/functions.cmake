@@ -24,3 +24,6 @@ if(TARGET neugeut-service-tests)
     tests/unit/functions_data_test.cpp
   )
 endif()
+
+add_executable(neugeut-functions-bench bench/functions_bench.cpp)
+target_link_libraries(neugeut-functions-bench PRIVATE Threads::Threads)

@@ -1,6 +1,6 @@
-// /functions/v1/chat: one user message in, the reply out as server-sent events. The conversation and the
-// user's message are stored before the stream opens; the reply, its actions and memories and the call
-// log are stored the moment the writer finishes, so a client that goes away mid-reply loses nothing.
+// /functions/v1/chat: one user message in, the reply out as server-sent events. The conversation, the
+// user's message, the reply with its actions and memories, and the call log are stored on the service's
+// side whatever the client does, so a client that goes away mid-reply loses nothing.
 
 #include "crypto.hpp"
 #include "functions/conversations.hpp"
@@ -82,14 +82,19 @@ ApiResult<ChatRequest> read_request(const std::string& body) {
 struct ReplySetup {
     rest::Caller caller;
     std::string conversation;
+    std::optional<std::string> new_title; // set when the conversation is still to be made
+    StoredMessage question;               // the user's message, written with or before the reply
     std::string client;
-    Millis asked_at = 0; // when the user's message was stored
     bool autosave = false;
     Millis pace_ms = 0;
 };
 
 // Receives the writer's reply, stores it, and streams it: the text in small pieces at the configured
 // pace, then the actions, memories and the end. Everything runs on the io thread.
+//
+// The user's message is stored together with the reply when the writer answers at once (the local
+// writer does), so a reply costs one write to disk; a writer that takes its time gets the message
+// stored as soon as it starts, so a failure later loses nothing the user said.
 class ChatReply final : public ReplySink, public std::enable_shared_from_this<ChatReply> {
   public:
     ChatReply(Context& context, std::shared_ptr<http::EventStream> stream, ReplySetup setup)
@@ -120,23 +125,34 @@ class ChatReply final : public ReplySink, public std::enable_shared_from_this<Ch
     }
 
     void finish(ReplyOutcome outcome) override {
-        on_io([outcome = std::move(outcome)](ChatReply& self) mutable { self.complete(std::move(outcome)); });
+        on_io([outcome = std::move(outcome)](ChatReply& self) mutable {
+            if (self.m_begun)
+                self.complete(std::move(outcome));
+            else
+                self.m_outcome = std::move(outcome);
+        });
     }
 
     void fail(std::string message) override {
         on_io([message = std::move(message)](ChatReply& self) {
-            std::cerr << "neugeut-service: chat reply failed: " << message << '\n';
-            Millis now = self.m_context.clock.now();
-            CallLog call{Usage{LocalModel::PROVIDER, LocalModel::MODEL, 0, 0, 0},
-                         "chat",
-                         self.m_setup.client,
-                         true,
-                         now - self.m_setup.asked_at,
-                         now};
-            (void)log_call(self.m_context.db, self.m_setup.caller.user_id, call);
-            self.enqueue(frame("error", json{{"message", "답장을 쓰다가 문제가 생겼어요"}}), false);
-            self.m_ended = true;
-            self.pump();
+            if (self.m_begun)
+                self.failed(message);
+            else
+                self.m_failure = message;
+        });
+    }
+
+    // Runs after the writer has been started: whatever it answered at once is stored with the question.
+    void begin() {
+        on_io([](ChatReply& self) {
+            self.m_begun = true;
+            if (self.m_outcome)
+                self.complete(std::move(*self.m_outcome));
+            else if (self.m_failure)
+                self.failed(*self.m_failure);
+            else if (auto stored = self.store_question(); !stored)
+                std::cerr << "neugeut-service: storing a chat message failed: " << stored.error().details
+                          << '\n';
         });
     }
 
@@ -151,21 +167,37 @@ class ChatReply final : public ReplySink, public std::enable_shared_from_this<Ch
                           [self = shared_from_this(), work = std::move(work)]() mutable { work(*self); });
     }
 
+    ApiResult<void> store_question() {
+        if (m_question_stored)
+            return {};
+        db::Database& db = m_context.db;
+        db::Transaction transaction(db);
+        NEUGEUT_TRY(transaction.begin());
+        if (m_setup.new_title)
+            NEUGEUT_TRY(create_conversation(db, m_setup.caller.user_id, m_setup.conversation,
+                                            *m_setup.new_title, m_setup.question.at));
+        NEUGEUT_TRY(store_message(db, m_setup.caller.user_id, m_setup.question));
+        NEUGEUT_TRY(transaction.commit());
+        m_question_stored = true;
+        return {};
+    }
+
     ApiResult<std::vector<std::string>> store(ReplyOutcome& outcome) {
         db::Database& db = m_context.db;
         const std::string& user = m_setup.caller.user_id;
         Millis now = m_context.clock.now();
         // A reply is always later than its question, even within the same millisecond.
-        Millis at = std::max(now, m_setup.asked_at + 1);
+        Millis at = std::max(now, m_setup.question.at + 1);
         std::string message_id = crypto::uuid_v4();
         std::vector<std::string> frames;
         db::Transaction transaction(db);
         NEUGEUT_TRY(transaction.begin());
+        NEUGEUT_TRY(store_question());
         NEUGEUT_TRY(store_message(db, user,
                                   StoredMessage{message_id, m_setup.conversation, "assistant", m_text, m_look,
                                                 outcome.usage.provider, outcome.usage.model, at}));
         NEUGEUT_TRY(log_call(
-            db, user, CallLog{outcome.usage, "chat", m_setup.client, false, now - m_setup.asked_at, at}));
+            db, user, CallLog{outcome.usage, "chat", m_setup.client, false, now - m_setup.question.at, at}));
         for (const auto& record : outcome.records) {
             rpc::Proposal proposal{record.kind, record.summary, record.payload, message_id,
                                    m_setup.autosave && record.autosave_allowed};
@@ -190,10 +222,30 @@ class ChatReply final : public ReplySink, public std::enable_shared_from_this<Ch
         for (const auto& content : outcome.memories)
             frames.push_back(frame("memory", NEUGEUT_TRY(store_memory(db, user, content, message_id, at))));
         NEUGEUT_TRY(transaction.commit());
+        m_question_stored = true;
         frames.push_back(frame("done", json{{"messageId", message_id},
                                             {"provider", outcome.usage.provider},
                                             {"model", outcome.usage.model}}));
         return frames;
+    }
+
+    void failed(const std::string& message) {
+        std::cerr << "neugeut-service: chat reply failed: " << message << '\n';
+        if (auto stored = store_question(); !stored)
+            std::cerr << "neugeut-service: storing a chat message failed: " << stored.error().details << '\n';
+        Millis now = m_context.clock.now();
+        CallLog call{Usage{LocalModel::PROVIDER, LocalModel::MODEL, 0, 0, 0},
+                     "chat",
+                     m_setup.client,
+                     true,
+                     now - m_setup.question.at,
+                     now};
+        if (auto logged = log_call(m_context.db, m_setup.caller.user_id, call); !logged)
+            std::cerr << "neugeut-service: logging a failed chat call failed: " << logged.error().details
+                      << '\n';
+        enqueue(frame("error", json{{"message", "답장을 쓰다가 문제가 생겼어요"}}), false);
+        m_ended = true;
+        pump();
     }
 
     void complete(ReplyOutcome outcome) {
@@ -217,36 +269,45 @@ class ChatReply final : public ReplySink, public std::enable_shared_from_this<Ch
         pump();
     }
 
-    // Sends what is queued; a delta after the first waits for the pace.
+    // Sends what is queued; a delta after the first waits for the pace. Frames that may go at once leave
+    // together as one chunk, so they are on the wire before anything slower holds the io thread.
     void pump() {
         if (m_closed || m_waiting)
             return;
+        std::string ready;
         while (!m_queue.empty()) {
             if (m_queue.front().paced && m_setup.pace_ms > 0 && m_paced_once) {
+                send(std::move(ready));
                 m_waiting = true;
                 m_timer.expires_after(std::chrono::milliseconds(m_setup.pace_ms));
                 m_timer.async_wait([self = shared_from_this()](boost::system::error_code error) {
                     self->m_waiting = false;
                     if (error || self->m_closed)
                         return;
-                    self->send_front();
+                    self->send(self->take_front());
                     self->pump();
                 });
                 return;
             }
-            send_front();
+            ready += take_front();
         }
+        send(std::move(ready));
         if (m_ended && !m_finished) {
             m_finished = true;
             m_stream->finish();
         }
     }
 
-    void send_front() {
+    std::string take_front() {
         Frame next = std::move(m_queue.front());
         m_queue.pop_front();
         m_paced_once = m_paced_once || next.paced;
-        m_stream->send(std::move(next.text));
+        return std::move(next.text);
+    }
+
+    void send(std::string text) {
+        if (!text.empty())
+            m_stream->send(std::move(text));
     }
 
     void closed() {
@@ -262,6 +323,10 @@ class ChatReply final : public ReplySink, public std::enable_shared_from_this<Ch
     std::deque<Frame> m_queue;
     std::string m_text;
     Look m_look;
+    std::optional<ReplyOutcome> m_outcome;
+    std::optional<std::string> m_failure;
+    bool m_begun = false;
+    bool m_question_stored = false;
     bool m_waiting = false;
     bool m_paced_once = false;
     bool m_ended = false;
@@ -314,34 +379,25 @@ void handle_chat(Context& context, ReplyModel& model, const std::shared_ptr<http
     } else {
         turn.conversation_id = crypto::uuid_v4();
     }
-    {
-        db::Transaction transaction(db);
-        auto stored = [&]() -> ApiResult<void> {
-            NEUGEUT_TRY(transaction.begin());
-            if (!request->conversation_id)
-                NEUGEUT_TRY(
-                    create_conversation(db, user, turn.conversation_id, title_from(turn.message), now));
-            NEUGEUT_TRY(
-                store_message(db, user,
-                              StoredMessage{crypto::uuid_v4(), turn.conversation_id, "user", turn.message,
-                                            std::nullopt, std::nullopt, std::nullopt, now}));
-            return transaction.commit();
-        }();
-        if (!stored)
-            return failed(stored.error());
-    }
-
     http::Response head;
     head.status = 200;
     head.header("Content-Type", "text/event-stream; charset=utf-8")
         .header("Cache-Control", "no-cache")
         .header("X-Accel-Buffering", "no");
     auto stream = exchange->open_stream(std::move(head));
-    auto reply = std::make_shared<ChatReply>(context, stream,
-                                             ReplySetup{*caller, turn.conversation_id, request->client, now,
-                                                        profile->autosave, context.options.chat_pace_ms});
+    ReplySetup setup{*caller,
+                     turn.conversation_id,
+                     request->conversation_id ? std::nullopt
+                                              : std::optional<std::string>(title_from(turn.message)),
+                     StoredMessage{crypto::uuid_v4(), turn.conversation_id, "user", turn.message,
+                                   std::nullopt, std::nullopt, std::nullopt, now},
+                     request->client,
+                     profile->autosave,
+                     context.options.chat_pace_ms};
+    auto reply = std::make_shared<ChatReply>(context, stream, std::move(setup));
     reply->start(frame("meta", json{{"conversationId", turn.conversation_id}}));
     model.write(turn, reply);
+    reply->begin();
 }
 
 } // namespace

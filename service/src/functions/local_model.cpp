@@ -161,7 +161,7 @@ class Resolver {
         std::string name = instrument->name_ko;
         std::string currency = instrument->currency;
         bool coin = std::string_view(instrument->kind) == "crypto";
-        std::string unit = coin ? "개" : "주";
+        std::string unit = unit_word(instrument->kind);
         std::string verb = trade.side == "sell" ? "팔았는지" : "샀는지";
         auto ask = [&](std::string line) {
             return with(ReplyPart{std::move(line), Mood::Suspicious, std::nullopt, std::nullopt, false});
@@ -213,7 +213,8 @@ class Resolver {
         double rounded =
             currency == "USD" ? std::round(*price * 100) / 100 : std::round(*price * 10000) / 10000;
         RecordProposal record{
-            "trade", trade_summary(name, trade.side, *quantity, rounded, currency, trade.day, trade.reason),
+            "trade",
+            trade_summary(name, unit, trade.side, *quantity, rounded, currency, trade.day, trade.reason),
             json{{"instrument_id", trade.instrument_id},
                  {"side", trade.side},
                  {"quantity", *quantity},
@@ -412,7 +413,8 @@ class Resolver {
                     return std::optional<RecordRef>(
                         RecordRef{"trades",
                                   it->id,
-                                  "매매 " + name + " " + number_text(it->quantity) + " " +
+                                  "매매 " + name + " " + number_text(it->quantity) +
+                                      unit_word(instrument ? instrument->kind : "") + " " +
                                       side_label(it->side) + " (" + month_day(day) + ")",
                                   {}});
                 }

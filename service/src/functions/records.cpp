@@ -320,7 +320,8 @@ ApiResult<std::optional<RecordRef>> newest_record(db::Database& db, const std::s
                 std::string name = instrument ? instrument->name_ko : "종목";
                 found = RecordRef{
                     "trades", text_of(row, 0),
-                    "매매 " + name + " " + number_text(row.real(4)) + " " + side_label(row.text(3)) + " (" +
+                    "매매 " + name + " " + number_text(row.real(4)) +
+                        unit_word(instrument ? instrument->kind : "") + " " + side_label(row.text(3)) + " (" +
                         month_day(day_key_of(parse_instant(row.text(5)).value_or(0), 9 * 60)) + ")",
                     text_of(row, 1)};
             }));

@@ -125,6 +125,10 @@ std::string webtoon_summary(std::string_view title, const std::vector<std::strin
            ")";
 }
 
+std::string unit_word(std::string_view instrument_kind) {
+    return instrument_kind == "us_stock" ? "주" : "개";
+}
+
 std::string side_label(std::string_view side) {
     if (side == "sell")
         return "매도";
@@ -133,11 +137,11 @@ std::string side_label(std::string_view side) {
     return "매수";
 }
 
-std::string trade_summary(std::string_view instrument, std::string_view side, double quantity, double price,
-                          std::string_view currency, std::string_view day,
+std::string trade_summary(std::string_view instrument, std::string_view unit, std::string_view side,
+                          double quantity, double price, std::string_view currency, std::string_view day,
                           const std::optional<std::string>& reason) {
-    std::string text = "매매 · " + std::string(instrument) + " " + number_text(quantity) + " " +
-                       side_label(side) + "\n@ " + price_text(price, currency) + " · " + month_day(day);
+    std::string text = "매매 · " + std::string(instrument) + " " + number_text(quantity) + std::string(unit) +
+                       " " + side_label(side) + "\n@ " + price_text(price, currency) + " · " + month_day(day);
     if (reason)
         text += "\n이유: " + *reason;
     return text;

@@ -50,8 +50,8 @@ std::string ledger_summary(const LedgerIntent& entry);
 std::string budget_summary(const BudgetIntent& budget);
 std::string webtoon_summary(std::string_view title, const std::vector<std::string>& days,
                             const std::optional<std::string>& status, bool existing);
-std::string trade_summary(std::string_view instrument, std::string_view side, double quantity, double price,
-                          std::string_view currency, std::string_view day,
+std::string trade_summary(std::string_view instrument, std::string_view unit, std::string_view side,
+                          double quantity, double price, std::string_view currency, std::string_view day,
                           const std::optional<std::string>& reason);
 std::string meal_summary(const MealIntent& meal);
 std::string workout_summary(const WorkoutIntent& workout);
@@ -60,6 +60,8 @@ std::string memory_summary(std::string_view content);
 std::string delete_summary(std::string_view description);
 
 std::string side_label(std::string_view side); // 매수, 매도, 원래 보유
+// "주" for US shares, "개" for coins.
+std::string unit_word(std::string_view instrument_kind);
 std::string status_label(std::string_view status);
 std::string workout_part_text(const WorkoutPart& part);
 
