@@ -1,5 +1,6 @@
 #include "functions/game_catalog.hpp"
 
+#include "functions/hashing.hpp"
 #include "functions/korean.hpp"
 
 #include <algorithm>
@@ -530,22 +531,6 @@ const std::vector<Item> ITEMS = {
      "<mainText><active>사용</active>: 근처 포로에게 간식을 던져 줍니다. 포로가 아주 좋아합니다.</mainText>"},
 };
 
-std::uint64_t mix(std::uint64_t x) {
-    x += 0x9e3779b97f4a7c15ULL;
-    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
-    return x ^ (x >> 31);
-}
-
-std::uint64_t key_hash(std::string_view text) {
-    std::uint64_t hash = 1469598103934665603ULL;
-    for (unsigned char c : text) {
-        hash ^= c;
-        hash *= 1099511628211ULL;
-    }
-    return hash;
-}
-
 // How well an augment suits the champion's role, with a steady touch of the champion's own taste.
 double affinity(const Champion& champion, const Augment& augment) {
     double fit = augment.roles.empty() ? 1.0 : 0.35;
@@ -553,7 +538,7 @@ double affinity(const Champion& champion, const Augment& augment) {
         if (role == champion.role)
             fit = 2.2;
     double taste =
-        static_cast<double>(mix(key_hash(champion.key) ^ static_cast<std::uint64_t>(augment.id)) >> 11) /
+        static_cast<double>(mix64(text_hash(champion.key) ^ static_cast<std::uint64_t>(augment.id)) >> 11) /
         9007199254740992.0;
     return augment.base * fit * (0.6 + 0.8 * taste);
 }
@@ -737,11 +722,11 @@ std::string markup_plain(std::string_view desc) {
         std::string joined;
         for (const auto& run : line)
             joined += run.text;
-        std::string squeezed;
+        std::string single_spaced;
         for (char c : joined)
-            if (!(c == ' ' && !squeezed.empty() && squeezed.back() == ' '))
-                squeezed += c;
-        out += squeezed;
+            if (!(c == ' ' && !single_spaced.empty() && single_spaced.back() == ' '))
+                single_spaced += c;
+        out += single_spaced;
     }
     return out;
 }

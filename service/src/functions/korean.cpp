@@ -128,6 +128,14 @@ std::string shorten(std::string_view text, std::size_t max) {
     return encode_utf8(cut) + "…";
 }
 
+std::string squeezed(std::string_view text) {
+    std::string out;
+    for (char c : lower_ascii(text))
+        if (c != ' ')
+            out += c;
+    return out;
+}
+
 bool is_hangul_syllable(char32_t c) {
     return c >= 0xAC00 && c <= 0xD7A3;
 }

@@ -22,6 +22,8 @@ std::string shorten(std::string_view text, std::size_t max);
 // White space trimmed at both ends and every inner run of white space made one space.
 std::string tidy(std::string_view text);
 std::string lower_ascii(std::string_view text);
+// Lower-cased ASCII with every space removed, for comparing titles and memos loosely.
+std::string squeezed(std::string_view text);
 
 bool is_hangul_syllable(char32_t c);
 bool is_space(char32_t c);

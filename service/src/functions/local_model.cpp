@@ -1,6 +1,7 @@
 #include "functions/local_model.hpp"
 
 #include "functions/answers.hpp"
+#include "functions/hashing.hpp"
 #include "functions/korean.hpp"
 #include "functions/market.hpp"
 #include "functions/numbers.hpp"
@@ -23,23 +24,6 @@ std::string instant_on(const std::string& day, const std::string& today, Millis 
     if (day == today)
         return format_instant(now);
     return format_instant(parse_instant(day).value_or(0) + 12 * 3600 * 1000 - SEOUL_OFFSET);
-}
-
-std::uint64_t stable_hash(std::string_view text) {
-    std::uint64_t hash = 1469598103934665603ULL;
-    for (unsigned char c : text) {
-        hash ^= c;
-        hash *= 1099511628211ULL;
-    }
-    return hash;
-}
-
-std::string squeezed(std::string_view text) {
-    std::string out;
-    for (char c : lower_ascii(text))
-        if (c != ' ')
-            out += c;
-    return out;
 }
 
 class Resolver {
@@ -465,8 +449,7 @@ class Resolver {
     }
 
     ApiResult<std::optional<ReplyPart>> part(const TalkIntent& talk) {
-        return std::optional<ReplyPart>(
-            NEUGEUT_TRY(answer_talk(m_context, talk, stable_hash(m_turn.message))));
+        return std::optional<ReplyPart>(NEUGEUT_TRY(answer_talk(m_context, talk, text_hash(m_turn.message))));
     }
 
     const ChatTurn& m_turn;
@@ -491,7 +474,7 @@ ApiResult<LocalModel::Reply> LocalModel::reply(const ChatTurn& turn) {
         if (auto part = NEUGEUT_TRY(resolver.resolve(intent)))
             parts.push_back(std::move(*part));
     if (parts.empty())
-        parts.push_back(NEUGEUT_TRY(answer_talk(context, TalkIntent{}, stable_hash(turn.message))));
+        parts.push_back(NEUGEUT_TRY(answer_talk(context, TalkIntent{}, text_hash(turn.message))));
     if (auto remark =
             NEUGEUT_TRY(budget_remark(context, resolver.new_expense(), resolver.expense_category())))
         parts.push_back(std::move(*remark));

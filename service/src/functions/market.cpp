@@ -1,5 +1,6 @@
 #include "functions/market.hpp"
 
+#include "functions/hashing.hpp"
 #include "functions/korean.hpp"
 #include "functions/records.hpp"
 
@@ -10,16 +11,9 @@ namespace neugeut::service::functions {
 
 namespace {
 
-std::uint64_t mix(std::uint64_t x) {
-    x += 0x9e3779b97f4a7c15ULL;
-    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
-    return x ^ (x >> 31);
-}
-
 std::uint64_t draw(std::int64_t instrument, std::int64_t day, int stream) {
-    return mix(static_cast<std::uint64_t>(instrument) * 7919ULL ^
-               mix(static_cast<std::uint64_t>(day) * 131ULL + stream));
+    return mix64(static_cast<std::uint64_t>(instrument) * 7919ULL ^
+                 mix64(static_cast<std::uint64_t>(day) * 131ULL + stream));
 }
 
 struct Template {

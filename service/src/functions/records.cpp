@@ -36,14 +36,6 @@ std::string normalised_date(int year, int month, int day) {
     return add_days(first, day - 1);
 }
 
-std::string squeezed(std::string_view text) {
-    std::string out;
-    for (char c : lower_ascii(text))
-        if (c != ' ')
-            out += c;
-    return out;
-}
-
 } // namespace
 
 ApiResult<void> each_row(db::Database& db, const std::string& sql, std::initializer_list<db::SqlValue> params,
