@@ -342,6 +342,8 @@ std::optional<Intent> read_budget(const Clause& clause) {
         std::optional<std::string> category;
         if (!clause.has_any({U"전체", U"한 달", U"한달", U"총예산", U"총 예산"}))
             category = category_named(before);
+        if (n.value > 1e10)
+            continue;
         long long amount = std::llround(n.value);
         if (amount == 0) {
             ForgetIntent forget;
@@ -490,13 +492,14 @@ std::optional<Intent> read_workout(const Clause& clause, std::string_view today)
             const auto& n = clause.numbers[k];
             if (n.begin < from || n.begin >= to)
                 continue;
-            int whole = static_cast<int>(std::lround(n.value));
+            // Counts beyond any workout are typing slips; clamped so they stay numbers.
+            int whole = static_cast<int>(std::lround(std::min(n.value, 10000.0)));
             // "5x5": sets times reps.
             if (n.suffix.empty() && n.end < clause.lower.size() &&
                 (clause.lower[n.end] == 'x' || clause.lower[n.end] == 'X') && k + 1 < clause.numbers.size() &&
                 clause.numbers[k + 1].begin == n.end + 1) {
                 part.sets = whole;
-                part.reps = static_cast<int>(std::lround(clause.numbers[k + 1].value));
+                part.reps = static_cast<int>(std::lround(std::min(clause.numbers[k + 1].value, 10000.0)));
                 ++k;
             } else if (n.suffix_starts(U"km") || n.suffix_starts(U"킬로미터") ||
                        (exercise.cardio && (n.suffix_starts(U"키로") || n.suffix_starts(U"킬로")))) {
@@ -511,12 +514,15 @@ std::optional<Intent> read_workout(const Clause& clause, std::string_view today)
             } else if (n.suffix_starts(U"분")) {
                 part.minutes += whole;
             } else if (n.suffix_starts(U"시간")) {
-                part.minutes += static_cast<int>(std::lround(n.value * 60));
+                part.minutes += static_cast<int>(std::lround(std::min(n.value, 24.0) * 60));
             }
         }
         if (!part.cardio && part.reps > 0 && part.sets == 0)
             part.sets = 1;
         part.sets = std::clamp(part.sets, 0, 20);
+        part.minutes = std::min(part.minutes, 24 * 60);
+        part.weight_kg = std::min(part.weight_kg, 1000.0);
+        part.km = std::min(part.km, 1000.0);
         workout.parts.push_back(std::move(part));
     }
     bool numbers_said = std::any_of(workout.parts.begin(), workout.parts.end(), [](const WorkoutPart& p) {
@@ -763,6 +769,29 @@ std::optional<Intent> read_meal(const Clause& clause, std::string_view today) {
 
 // ---- memories -----------------------------------------------------------------------------------------
 
+// "…는" before 거 becomes the plain ending: 싫어하는 → 싫어한다, 먹는 → 먹는다, 있는 → 있다,
+// 싫어한다는 → 싫어한다. Other endings stay as they are.
+std::u32string plain_ending(std::u32string text) {
+    std::u32string_view view(text);
+    if (view.ends_with(U"다는")) {
+        text.pop_back();
+        return text;
+    }
+    if (!view.ends_with(U"는") || text.size() < 2)
+        return text;
+    text.pop_back();
+    char32_t& last = text.back();
+    if (last == U'있' || last == U'없')
+        return text + U"다";
+    if (!is_hangul_syllable(last))
+        return text + U"는다";
+    if ((last - 0xAC00) % 28 == 0) {
+        last += 4; // the final ㄴ
+        return text + U"다";
+    }
+    return text + U"는다";
+}
+
 std::string memory_content(std::u32string text) {
     auto trim = [](std::u32string& t) {
         while (!t.empty() && (is_space(t.front()) || is_punctuation(t.front())))
@@ -774,8 +803,7 @@ std::string memory_content(std::u32string text) {
     for (std::u32string_view thing : {U" 거", U" 것", U"거", U"것"})
         if (text.size() > thing.size() + 1 && std::u32string_view(text).ends_with(thing)) {
             text.resize(text.size() - thing.size());
-            if (std::u32string_view(text).ends_with(U"다는"))
-                text.pop_back();
+            text = plain_ending(std::move(text));
             break;
         }
     if (std::u32string_view(text).ends_with(U"이라고"))

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace neugeut::service::functions;
 
 namespace {
@@ -178,7 +180,19 @@ TEST(Understanding, RememberingAndDeleting) {
     auto asked = only<RememberIntent>("기억해 나 고수 못 먹어");
     EXPECT_TRUE(asked.asked);
     EXPECT_EQ(asked.content, "나 고수 못 먹어");
-    EXPECT_EQ(only<RememberIntent>("내 생일 3월 5일이라고 기억해줘").content, "내 생일 3월 5일");
+    const struct {
+        const char* message;
+        const char* content;
+    } remembered[] = {
+        {"내 생일 3월 5일이라고 기억해줘", "내 생일 3월 5일"},
+        {"나 오이 싫어하는 거 기억해줘", "나 오이 싫어한다"},
+        {"나 매운 거 못 먹는 거 기억해", "나 매운 거 못 먹는다"},
+        {"나 고양이 키우는 거 기억해 둬", "나 고양이 키운다"},
+        {"집에 강아지 있는 거 잊지 마", "집에 강아지 있다"},
+        {"기억해: 회사는 판교", "회사는 판교"},
+    };
+    for (const auto& r : remembered)
+        EXPECT_EQ(only<RememberIntent>(r.message).content, r.content) << r.message;
     // A fact said in passing is offered, not stored.
     EXPECT_FALSE(only<RememberIntent>("나 고수 못 먹어").asked);
 
@@ -256,6 +270,26 @@ TEST(Understanding, SmallTalkTopics) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(only<TalkIntent>(c.message).topic, c.topic) << c.message;
+}
+
+// Random text made of the pieces the reader looks for never breaks it: every message gets an answer.
+TEST(Understanding, AnyTextGetsAReading) {
+    const char* pieces[] = {
+        "9",      "0",    ",",      ".",      "원",     "천",     "만",       "억", "오", "이",   " ",
+        "점심",   "택시", "예산",   "웹툰",   "수요일", "월,수",  "비트코인", "개", "주", "$",    "샀어",
+        "팔았어", "kg",   "세트",   "회",     "x",      "지워줘", "기억해",   "?",  "\n", "어제", "3일 전",
+        "12월",   "5일",  "먹었어", "스쿼트", "'",      "「",     "」",       "🍚"};
+    std::mt19937 random(20261215);
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1), length(0, 24);
+    for (int i = 0; i < 3000; ++i) {
+        std::string message;
+        for (std::size_t n = length(random); n > 0; --n)
+            message += pieces[pick(random)];
+        auto intents = understand(message, TODAY);
+        ASSERT_FALSE(intents.empty()) << message;
+        for (const auto& entry : all_of<LedgerIntent>(intents))
+            EXPECT_GT(entry.amount_krw, 0) << message;
+    }
 }
 
 } // namespace
