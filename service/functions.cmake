@@ -22,6 +22,7 @@ if(TARGET neugeut-service-tests)
   target_sources(neugeut-service-tests PRIVATE
     tests/unit/understanding_test.cpp
     tests/unit/functions_data_test.cpp
+    tests/unit/chat_writer_test.cpp
   )
 endif()
 

@@ -133,12 +133,12 @@ class ChatReply final : public ReplySink, public std::enable_shared_from_this<Ch
         });
     }
 
-    void fail(std::string message) override {
-        on_io([message = std::move(message)](ChatReply& self) {
+    void fail(std::string message, Usage usage) override {
+        on_io([message = std::move(message), usage = std::move(usage)](ChatReply& self) {
             if (self.m_begun)
-                self.failed(message);
+                self.failed(message, usage);
             else
-                self.m_failure = message;
+                self.m_failure = Failure{message, usage};
         });
     }
 
@@ -149,7 +149,7 @@ class ChatReply final : public ReplySink, public std::enable_shared_from_this<Ch
             if (self.m_outcome)
                 self.complete(std::move(*self.m_outcome));
             else if (self.m_failure)
-                self.failed(*self.m_failure);
+                self.failed(self.m_failure->message, self.m_failure->usage);
             else if (auto stored = self.store_question(); !stored)
                 std::cerr << "neugeut-service: storing a chat message failed: " << stored.error().details
                           << '\n';
@@ -229,17 +229,12 @@ class ChatReply final : public ReplySink, public std::enable_shared_from_this<Ch
         return frames;
     }
 
-    void failed(const std::string& message) {
+    void failed(const std::string& message, const Usage& usage) {
         std::cerr << "neugeut-service: chat reply failed: " << message << '\n';
         if (auto stored = store_question(); !stored)
             std::cerr << "neugeut-service: storing a chat message failed: " << stored.error().details << '\n';
         Millis now = m_context.clock.now();
-        CallLog call{Usage{LocalModel::PROVIDER, LocalModel::MODEL, 0, 0, 0},
-                     "chat",
-                     m_setup.client,
-                     true,
-                     now - m_setup.question.at,
-                     now};
+        CallLog call{usage, "chat", m_setup.client, true, now - m_setup.question.at, now};
         if (auto logged = log_call(m_context.db, m_setup.caller.user_id, call); !logged)
             std::cerr << "neugeut-service: logging a failed chat call failed: " << logged.error().details
                       << '\n';
@@ -324,7 +319,11 @@ class ChatReply final : public ReplySink, public std::enable_shared_from_this<Ch
     std::string m_text;
     Look m_look;
     std::optional<ReplyOutcome> m_outcome;
-    std::optional<std::string> m_failure;
+    struct Failure {
+        std::string message;
+        Usage usage;
+    };
+    std::optional<Failure> m_failure;
     bool m_begun = false;
     bool m_question_stored = false;
     bool m_waiting = false;
@@ -403,7 +402,10 @@ void handle_chat(Context& context, ReplyModel& model, const std::shared_ptr<http
 } // namespace
 
 void add_chat_function(Context& context) {
-    auto model = std::make_shared<LocalModel>(context.db, context.clock);
+    add_chat_function(context, std::make_shared<LocalModel>(context.db, context.clock));
+}
+
+void add_chat_function(Context& context, std::shared_ptr<ReplyModel> model) {
     context.functions.add("chat", [&context, model](const std::shared_ptr<http::Exchange>& exchange) {
         handle_chat(context, *model, exchange);
     });

@@ -500,7 +500,7 @@ ApiResult<LocalModel::Reply> LocalModel::reply(const ChatTurn& turn) {
 void LocalModel::write(const ChatTurn& turn, std::shared_ptr<ReplySink> sink) {
     auto result = reply(turn);
     if (!result) {
-        sink->fail(result.error().message);
+        sink->fail(result.error().message + " " + result.error().details, Usage{PROVIDER, MODEL, 0, 0, 0});
         return;
     }
     sink->look(result->look);

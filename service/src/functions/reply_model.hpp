@@ -65,7 +65,8 @@ class ReplySink {
     virtual void look(Look look) = 0;
     virtual void text(std::string piece) = 0;
     virtual void finish(ReplyOutcome outcome) = 0;
-    virtual void fail(std::string message) = 0;
+    // The message is for the service's log; usage says which provider failed, for the cost page.
+    virtual void fail(std::string message, Usage usage) = 0;
 };
 
 class ReplyModel {

@@ -12,9 +12,13 @@
 
 namespace neugeut::service::functions {
 
+class ReplyModel;
+
 void add_function_routes(Context& context);
 
+// Chat answers with the local writer; the second form takes any other writer behind the same stream.
 void add_chat_function(Context& context);
+void add_chat_function(Context& context, std::shared_ptr<ReplyModel> model);
 void add_game_info_function(Context& context);
 void add_invest_functions(Context& context);
 
