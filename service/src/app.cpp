@@ -144,16 +144,21 @@ void Service::dispatch(const std::shared_ptr<http::Exchange>& exchange) {
     // A browser follows the OAuth entry by navigation, which cannot carry the key.
     bool needs_key = request.path != "/auth/v1/oauth/authorize";
     if (needs_key) {
+        // Server functions refuse in their own shape, whose error field their clients read.
+        bool function = request.path.starts_with(http::FunctionRegistry::PREFIX);
         std::string_view key = request.header("apikey");
         if (key.empty()) {
             exchange->respond(http::Response::error(
-                ApiError::make(ErrorCode::MissingApiKey, "No API key found in request", {},
-                               "No `apikey` request header or url param was found.")));
+                function ? ApiError::make(ErrorCode::FunctionUnauthorized, "apikey가 없어요")
+                         : ApiError::make(ErrorCode::MissingApiKey, "No API key found in request", {},
+                                          "No `apikey` request header or url param was found.")));
             return;
         }
         if (!crypto::equal_constant_time(key, m_options.publishable_key)) {
-            exchange->respond(http::Response::error(ApiError::make(
-                ErrorCode::InvalidApiKey, "Invalid API key", {}, "Double check your publishable key.")));
+            exchange->respond(http::Response::error(
+                function ? ApiError::make(ErrorCode::FunctionUnauthorized, "apikey가 맞지 않아요")
+                         : ApiError::make(ErrorCode::InvalidApiKey, "Invalid API key", {},
+                                          "Double check your publishable key.")));
             return;
         }
     }

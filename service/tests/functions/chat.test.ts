@@ -90,7 +90,8 @@ describe('chat stream', () => {
     const owner = await account();
     const other = await account();
     const theirs = eventsNamed(await chat(service.url, other.token, '안녕'), 'meta')[0]!.conversationId;
-    const cases: { name: string; token: string | null; body: unknown; status: number }[] = [
+    const cases: { name: string; token: string | null; body: unknown; status: number; key?: string }[] = [
+      { name: 'a wrong apikey', token: owner.token, body: { message: '안녕' }, status: 401, key: 'sb_publishable_wrong' },
       { name: 'no token', token: null, body: { message: '안녕' }, status: 401 },
       { name: 'the publishable key as token', token: 'sb_publishable_neugeut_local', body: { message: '안녕' }, status: 401 },
       { name: 'a forged token', token: 'a.b.c', body: { message: '안녕' }, status: 401 },
@@ -103,7 +104,7 @@ describe('chat stream', () => {
       { name: "another user's conversation", token: owner.token, body: { message: '안녕', conversationId: theirs }, status: 404 },
     ];
     for (const c of cases) {
-      const response = await chatRequest(service.url, c.token, c.body);
+      const response = await chatRequest(service.url, c.token, c.body, undefined, c.key);
       expect(response.status, c.name).toBe(c.status);
       const body = (await response.json()) as { error?: unknown };
       expect(typeof body.error, c.name).toBe('string');
