@@ -152,7 +152,7 @@ ApiResult<ReplyPart> webtoon_answer(const UserContext& context, const QuestionIn
     std::sort(titles.begin(), titles.end());
     std::string label = q.day == context.today                ? "오늘(" + weekday_label(key) + ")"
                         : q.day == add_days(context.today, 1) ? "내일(" + weekday_label(key) + ")"
-                                                              : weekday_label(key) + "요일";
+                                                              : weekday_label(key) + "요일에";
     if (titles.empty()) {
         part.line =
             with_particle(label, Particle::Topic) + " 올라오는 웹툰이 없네. 밀린 거 정주행하는 날이다";

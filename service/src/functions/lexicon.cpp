@@ -275,6 +275,9 @@ const Exercise EXERCISES[] = {
     {U"요가", "yoga", "요가", true},
     {U"필라테스", "pilates", "필라테스", true},
     {U"줄넘기", "jump_rope", "줄넘기", true},
+    // Said without naming the exercise: a session of its length.
+    {U"헬스", "gym", "헬스", true},
+    {U"운동", "workout", "운동", true},
 };
 
 const Food FOODS[] = {

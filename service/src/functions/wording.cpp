@@ -202,7 +202,7 @@ TalkLine talk_line(TalkIntent::Topic topic, std::size_t variant, const std::opti
     switch (topic) {
     case T::Greeting:
         return {lead + pick({"왔어? 오늘은 뭐부터 적어 줄까. '점심 9천원'처럼 말하면 바로 가계부야",
-                             "어 왔네. 나는 방금까지 누워 있었어. 뭐 도와줄까?"}),
+                             "왔구나. 나는 방금까지 누워 있었어. 뭐 도와줄까?"}),
                 Mood::Plain};
     case T::Idle:
         return {pick({"나? 이불 속에서 천장 무늬 세는 중… 너는 뭐 해?",
