@@ -281,7 +281,8 @@ class Resolver {
             joined += (joined.empty() ? "" : ", ") + t;
         std::string line = joined + offer(record, " 운동 기록에 넣어 둘까?", " 운동 기록에 넣어 놨어");
         if (volume > 0)
-            line += ". 볼륨 " + number_text(std::round(volume), 0) + "kg, 잘했어";
+            line += (line.ends_with("?") ? " 볼륨 " : ". 볼륨 ") + number_text(std::round(volume), 0) +
+                    "kg, 잘했어";
         return with(ReplyPart{line, Mood::Praise, record, std::nullopt, false});
     }
 
