@@ -26,6 +26,12 @@ std::string instant_on(const std::string& day, const std::string& today, Millis 
     return format_instant(parse_instant(day).value_or(0) + 12 * 3600 * 1000 - SEOUL_OFFSET);
 }
 
+// A question already ends its sentence; a statement gets a full stop before the next one.
+void add_sentence(std::string& line, std::string_view next) {
+    line += line.ends_with("?") ? " " : ". ";
+    line += next;
+}
+
 class Resolver {
   public:
     Resolver(const ChatTurn& turn, UserContext context, Millis now)
@@ -236,7 +242,7 @@ class Resolver {
                                                 " 칼로리는 모르는 음식이라 0으로 둘게";
         Mood mood = Mood::Plain;
         if (meal.meal == "야식") {
-            line += ". 야식은 오늘만이다";
+            add_sentence(line, "야식은 오늘만이다");
             mood = Mood::Nagging;
         }
         return with(ReplyPart{line, mood, record, std::nullopt, false});
@@ -281,8 +287,7 @@ class Resolver {
             joined += (joined.empty() ? "" : ", ") + t;
         std::string line = joined + offer(record, " 운동 기록에 넣어 둘까?", " 운동 기록에 넣어 놨어");
         if (volume > 0)
-            line += (line.ends_with("?") ? " 볼륨 " : ". 볼륨 ") + number_text(std::round(volume), 0) +
-                    "kg, 잘했어";
+            add_sentence(line, "볼륨 " + number_text(std::round(volume), 0) + "kg, 잘했어");
         return with(ReplyPart{line, Mood::Praise, record, std::nullopt, false});
     }
 
@@ -295,10 +300,10 @@ class Resolver {
         if (previous) {
             double change = std::round((weight.kg - *previous) * 10) / 10;
             if (change < 0) {
-                line += ". 지난 기록보다 " + kg_text(-change) + " 빠졌네";
+                add_sentence(line, "지난 기록보다 " + kg_text(-change) + " 빠졌네");
                 mood = Mood::SeriousPraise;
             } else if (change > 0) {
-                line += ". 지난 기록보다 " + kg_text(change) + " 늘었어";
+                add_sentence(line, "지난 기록보다 " + kg_text(change) + " 늘었어");
             }
         }
         return with(ReplyPart{line, mood, record, std::nullopt, false});
