@@ -40,6 +40,10 @@ class Statement {
     double real(int i) const { return sqlite3_column_double(m_statement, i); }
     std::string_view text(int i) const;
     SqlValue value(int i) const;
+    // The column's value as one handle, for reading its type and content with one lookup instead of one
+    // per question. Valid until the next step or reset; safe here because a connection is only ever used
+    // by one thread (it is opened without a mutex).
+    sqlite3_value* cell(int i) const { return sqlite3_column_value(m_statement, i); }
 
     bool m_busy = false;
 

@@ -173,32 +173,56 @@ ApiResult<SqlValue> from_json(const Column& column, const nlohmann::json& value)
     return invalid(column, value.dump());
 }
 
+namespace {
+
+// Whether any of eight bytes is a quote, a backslash or a control character.
+bool needs_escape(std::uint64_t word) {
+    constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+    std::uint64_t quote = word ^ (ones * '"'), backslash = word ^ (ones * '\\');
+    std::uint64_t special =
+        ((word - ones * 0x20) & ~word) | ((quote - ones) & ~quote) | ((backslash - ones) & ~backslash);
+    return (special & highs) != 0;
+}
+
+// How many leading bytes need no escape, eight at a time. The last few are read as the text's last eight
+// bytes, which overlap bytes already seen to be plain, so only texts under eight bytes go byte by byte.
+std::size_t plain_prefix(std::string_view text) {
+    std::size_t i = 0;
+    std::uint64_t word;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::memcpy(&word, text.data() + i, 8);
+        if (needs_escape(word))
+            break;
+    }
+    if (i == text.size())
+        return i;
+    if (i + 8 > text.size() && text.size() >= 8) {
+        std::memcpy(&word, text.data() + text.size() - 8, 8);
+        if (!needs_escape(word))
+            return text.size();
+    }
+    for (; i < text.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == '"' || c == '\\')
+            break;
+    }
+    return i;
+}
+
+} // namespace
+
 void append_json_string(std::string& out, std::string_view text) {
     static constexpr char hex[] = "0123456789abcdef";
-    out.reserve(out.size() + text.size() + 2);
     out += '"';
-    // Copies runs of plain characters at once; only quotes, backslashes and control characters are escaped.
-    std::size_t run = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        // Eight bytes at a time while none of them needs escaping.
-        while (i + 8 <= text.size()) {
-            std::uint64_t word;
-            std::memcpy(&word, text.data() + i, 8);
-            constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
-            std::uint64_t quote = word ^ (ones * '"'), backslash = word ^ (ones * '\\');
-            std::uint64_t special = ((word - ones * 0x20) & ~word) | ((quote - ones) & ~quote) |
-                                    ((backslash - ones) & ~backslash);
-            if (special & highs)
-                break;
-            i += 8;
-        }
-        if (i >= text.size())
+    // Runs of plain characters are copied at once; only quotes, backslashes and control characters are
+    // escaped.
+    while (!text.empty()) {
+        std::size_t plain = plain_prefix(text);
+        out.append(text.data(), plain);
+        if (plain == text.size())
             break;
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x20 && c != '"' && c != '\\')
-            continue;
-        out.append(text.data() + run, i - run);
-        run = i + 1;
+        unsigned char c = static_cast<unsigned char>(text[plain]);
+        text.remove_prefix(plain + 1);
         switch (c) {
         case '"':
             out += "\\\"";
@@ -221,7 +245,6 @@ void append_json_string(std::string& out, std::string_view text) {
             out += hex[c & 0xf];
         }
     }
-    out.append(text.data() + run, text.size() - run);
     out += '"';
 }
 
@@ -236,30 +259,44 @@ void append_json_number(std::string& out, double value) {
 }
 
 void append_json(std::string& out, const Column& column, const Statement& statement, int i) {
-    if (statement.is_null(i)) {
+    // Every value of every answered row passes here, so each is looked up once (see Statement::cell) and
+    // numbers are written without a temporary text.
+    sqlite3_value* cell = statement.cell(i);
+    int type = sqlite3_value_type(cell);
+    if (type == SQLITE_NULL) {
         out += "null";
         return;
     }
+    auto text = [cell] {
+        // The text first, then its length: the length is of the text in the form just asked for.
+        auto* data = reinterpret_cast<const char*>(sqlite3_value_text(cell));
+        return data ? std::string_view(data, static_cast<std::size_t>(sqlite3_value_bytes(cell)))
+                    : std::string_view();
+    };
+    auto integer = [&out](std::int64_t value) {
+        char buffer[24];
+        out.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
+    };
     switch (column.type) {
     case ColumnType::Bool:
-        out += statement.integer(i) ? "true" : "false";
+        out += sqlite3_value_int64(cell) ? "true" : "false";
         return;
     case ColumnType::Integer:
-        out += std::to_string(statement.integer(i));
+        integer(sqlite3_value_int64(cell));
         return;
     case ColumnType::Real:
-        if (statement.type(i) == SQLITE_INTEGER)
-            out += std::to_string(statement.integer(i));
+        if (type == SQLITE_INTEGER)
+            integer(sqlite3_value_int64(cell));
         else
-            append_json_number(out, statement.real(i));
+            append_json_number(out, sqlite3_value_double(cell));
         return;
     case ColumnType::Json:
     case ColumnType::TextArray:
         // Stored only after being parsed and dumped, so it is well-formed JSON.
-        out += statement.text(i);
+        out += text();
         return;
     default:
-        append_json_string(out, statement.text(i));
+        append_json_string(out, text());
     }
 }
 

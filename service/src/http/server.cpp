@@ -2,17 +2,17 @@
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/chunk_encode.hpp>
-#include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/read.hpp>
-#include <boost/beast/http/serializer.hpp>
-#include <boost/beast/http/write.hpp>
+#include <boost/beast/http/status.hpp>
 
+#include <array>
+#include <charconv>
 #include <chrono>
 #include <deque>
 #include <iostream>
@@ -24,76 +24,190 @@ namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace bhttp = boost::beast::http;
 using tcp = asio::ip::tcp;
+using IoExecutor = asio::io_context::executor_type;
+// The concrete executor type instead of the type-erased default saves a copy and an indirect call on
+// every operation of every connection.
+using Socket = asio::basic_stream_socket<tcp, IoExecutor>;
+using Acceptor = asio::basic_socket_acceptor<tcp, IoExecutor>;
+using TimePoint = std::chrono::steady_clock::time_point;
 
 namespace {
 
-constexpr auto IDLE_TIMEOUT = std::chrono::seconds(120);
-constexpr auto WRITE_TIMEOUT = std::chrono::seconds(30);
+constexpr TimePoint NO_DEADLINE = TimePoint::max();
 
-template <typename Message>
-void apply_headers(Message& message, const std::vector<std::pair<std::string, std::string>>& headers) {
-    for (const auto& [name, value] : headers)
-        message.insert(name, value);
+enum class BodyLength { Sized, Chunked, None };
+
+bool has_line_break(std::string_view text) {
+    return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
+void append_headers(std::string& out, const std::vector<std::pair<std::string, std::string>>& headers) {
+    for (const auto& [name, value] : headers) {
+        // A header that would split the head in two is left out rather than let a value inject lines.
+        if (has_line_break(name) || has_line_break(value))
+            continue;
+        out += name;
+        out += ": ";
+        out += value;
+        out += "\r\n";
+    }
+}
+
+// The head of an answer, written straight into a buffer the connection reuses: building it through a
+// generic field container and serializer cost an allocation per header and most of the write path.
+void write_head(std::string& out, int status, const ServerSettings& settings, const Response& response,
+                BodyLength length, std::size_t body_size, bool keep_alive) {
+    out.clear();
+    out += "HTTP/1.1 ";
+    char digits[24];
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, status).ptr);
+    out += ' ';
+    auto reason = bhttp::obsolete_reason(bhttp::int_to_status(static_cast<unsigned>(status)));
+    out.append(reason.data(), reason.size());
+    out += "\r\n";
+    append_headers(out, settings.common_headers);
+    append_headers(out, response.headers);
+    if (length == BodyLength::Sized) {
+        out += "Content-Length: ";
+        out.append(digits, std::to_chars(digits, digits + sizeof digits, body_size).ptr);
+        out += "\r\n";
+    } else if (length == BodyLength::Chunked) {
+        out += "Transfer-Encoding: chunked\r\n";
+    }
+    if (!keep_alive)
+        out += "Connection: close\r\n";
+    out += "\r\n";
 }
 
 } // namespace
 
 class Session : public std::enable_shared_from_this<Session> {
   public:
-    Session(tcp::socket socket, const ServerSettings& settings, const Handler& dispatch)
-        : m_stream(std::move(socket)), m_settings(settings), m_dispatch(dispatch) {
+    Session(Socket socket, const ServerSettings& settings, const Handler& dispatch)
+        : m_socket(std::move(socket)), m_timer(m_socket.get_executor()), m_settings(settings),
+          m_dispatch(dispatch) {
         boost::system::error_code ignored;
-        m_stream.socket().set_option(tcp::no_delay(true), ignored);
-        auto endpoint = m_stream.socket().remote_endpoint(ignored);
+        m_socket.set_option(tcp::no_delay(true), ignored);
+        // Answers are first sent straight from the handler; only what the socket does not take at once
+        // waits for the event loop.
+        m_socket.non_blocking(true, ignored);
+        auto endpoint = m_socket.remote_endpoint(ignored);
         m_remote = ignored ? std::string() : endpoint.address().to_string();
     }
 
     void read();
     void write(Response response, bool head, bool keep_alive);
-    beast::tcp_stream& stream() { return m_stream; }
+    // Sends the buffers, at once when the socket takes them, then calls done(error) on the io thread.
+    template <typename Done> void send(std::array<asio::const_buffer, 2> buffers, Done done);
+    Socket& socket() { return m_socket; }
     const ServerSettings& settings() const { return m_settings; }
+    bool on_io_thread() { return m_socket.get_executor().running_in_this_thread(); }
+    bool closed() const { return m_closed; }
     void close() {
+        if (m_closed)
+            return;
+        m_closed = true;
         boost::system::error_code ignored;
-        m_stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
-        m_stream.close();
+        m_socket.shutdown(tcp::socket::shutdown_both, ignored);
+        m_socket.close(ignored);
+        m_timer.cancel();
     }
+
+    // The connection is closed when the pending read or write has not finished by the deadline.
+    void deadline_after(std::chrono::steady_clock::duration timeout) {
+        set_deadline(std::chrono::steady_clock::now() + timeout);
+    }
+    void no_deadline() { m_deadline = NO_DEADLINE; }
 
   private:
     void on_read(boost::system::error_code error);
+    void after_write(boost::system::error_code error, bool keep_alive);
 
-    beast::tcp_stream m_stream;
+    // The timer is re-armed only when a deadline moves earlier than the time it waits for; when it fires
+    // early it waits again for the current deadline. Every request moves its deadlines, and re-arming the
+    // timer each time cost two system calls per request.
+    void set_deadline(TimePoint deadline) {
+        m_deadline = deadline;
+        if (deadline < m_timer_at)
+            arm(deadline);
+    }
+    void arm(TimePoint at) {
+        m_timer_at = at;
+        m_timer.expires_at(at);
+        m_timer.async_wait([weak = weak_from_this()](boost::system::error_code error) {
+            auto self = weak.lock();
+            if (self && !error)
+                self->on_timer();
+        });
+    }
+    void on_timer() {
+        m_timer_at = NO_DEADLINE;
+        if (m_closed || m_deadline == NO_DEADLINE)
+            return;
+        if (std::chrono::steady_clock::now() >= m_deadline)
+            close();
+        else
+            arm(m_deadline);
+    }
+
+    Socket m_socket;
+    asio::steady_timer m_timer;
+    TimePoint m_deadline = NO_DEADLINE;
+    TimePoint m_timer_at = NO_DEADLINE;
     beast::flat_buffer m_buffer;
     std::optional<bhttp::request_parser<bhttp::string_body>> m_parser;
     const ServerSettings& m_settings;
     const Handler& m_dispatch;
     std::string m_remote;
+    std::string m_head; // reused by every answer of the connection
+    std::string m_body;
+    bool m_closed = false;
 };
+
+template <typename Done> void Session::send(std::array<asio::const_buffer, 2> buffers, Done done) {
+    boost::system::error_code error;
+    std::size_t total = buffers[0].size() + buffers[1].size();
+    std::size_t sent = m_socket.write_some(buffers, error);
+    if (error == asio::error::would_block || error == asio::error::try_again) {
+        error = {};
+        sent = 0;
+    }
+    if (error || sent == total) {
+        done(error);
+        return;
+    }
+    // The rest once the client reads; rare for the small answers of this service.
+    for (auto& buffer : buffers) {
+        std::size_t skip = std::min(sent, buffer.size());
+        buffer += skip;
+        sent -= skip;
+    }
+    deadline_after(m_settings.write_timeout);
+    asio::async_write(m_socket, buffers,
+                      [self = shared_from_this(), done = std::move(done)](boost::system::error_code error,
+                                                                          std::size_t) mutable {
+                          self->no_deadline();
+                          done(error);
+                      });
+}
 
 class StreamImpl final : public EventStream {
   public:
-    StreamImpl(std::shared_ptr<Session> session, Response head, bool keep_alive)
+    StreamImpl(std::shared_ptr<Session> session, const Response& head, bool keep_alive)
         : m_session(std::move(session)), m_keep_alive(keep_alive) {
-        m_head.result(static_cast<unsigned>(head.status));
-        m_head.version(11);
-        apply_headers(m_head, m_session->settings().common_headers);
-        apply_headers(m_head, head.headers);
-        m_head.chunked(true);
-        m_head.keep_alive(keep_alive);
-        m_serializer.emplace(m_head);
+        write_head(m_head, head.status, m_session->settings(), head, BodyLength::Chunked, 0, keep_alive);
     }
 
     void start() {
         m_writing = true;
-        m_session->stream().expires_after(WRITE_TIMEOUT);
         auto self = std::static_pointer_cast<StreamImpl>(shared_from_this());
-        bhttp::async_write_header(
-            m_session->stream(), *m_serializer,
-            [self](boost::system::error_code error, std::size_t) { self->after_write(error); });
+        m_session->send({asio::buffer(m_head), asio::const_buffer()},
+                        [self](boost::system::error_code error) { self->after_write(error); });
     }
 
     void send(std::string text) override {
         auto self = std::static_pointer_cast<StreamImpl>(shared_from_this());
-        asio::post(m_session->stream().get_executor(), [self, text = std::move(text)]() mutable {
+        asio::post(m_session->socket().get_executor(), [self, text = std::move(text)]() mutable {
             if (self->m_closed || self->m_finishing || text.empty())
                 return;
             self->m_queue.push_back(std::move(text));
@@ -103,7 +217,7 @@ class StreamImpl final : public EventStream {
 
     void finish() override {
         auto self = std::static_pointer_cast<StreamImpl>(shared_from_this());
-        asio::post(m_session->stream().get_executor(), [self] {
+        asio::post(m_session->socket().get_executor(), [self] {
             if (self->m_closed || self->m_finishing)
                 return;
             self->m_finishing = true;
@@ -115,7 +229,7 @@ class StreamImpl final : public EventStream {
 
     void on_close(std::function<void()> callback) override {
         auto self = std::static_pointer_cast<StreamImpl>(shared_from_this());
-        asio::post(m_session->stream().get_executor(), [self, callback = std::move(callback)]() mutable {
+        asio::post(m_session->socket().get_executor(), [self, callback = std::move(callback)]() mutable {
             if (self->m_closed)
                 callback();
             else
@@ -132,22 +246,24 @@ class StreamImpl final : public EventStream {
             m_writing = true;
             m_current = std::move(m_queue.front());
             m_queue.pop_front();
-            m_session->stream().expires_after(WRITE_TIMEOUT);
+            m_session->deadline_after(m_session->settings().write_timeout);
             asio::async_write(
-                m_session->stream(), bhttp::make_chunk(asio::buffer(m_current)),
+                m_session->socket(), bhttp::make_chunk(asio::buffer(m_current)),
                 [self](boost::system::error_code error, std::size_t) { self->after_write(error); });
         } else if (m_finishing && !m_last_sent) {
             m_writing = true;
             m_last_sent = true;
-            m_session->stream().expires_after(WRITE_TIMEOUT);
+            m_session->deadline_after(m_session->settings().write_timeout);
             asio::async_write(
-                m_session->stream(), bhttp::make_chunk_last(),
+                m_session->socket(), bhttp::make_chunk_last(),
                 [self](boost::system::error_code error, std::size_t) { self->after_write(error); });
         }
     }
 
     void after_write(boost::system::error_code error) {
         m_writing = false;
+        // Between pieces nothing is pending, so a quiet stream is not timed out.
+        m_session->no_deadline();
         if (error) {
             end(false);
             return;
@@ -175,8 +291,7 @@ class StreamImpl final : public EventStream {
     }
 
     std::shared_ptr<Session> m_session;
-    bhttp::response<bhttp::empty_body> m_head;
-    std::optional<bhttp::response_serializer<bhttp::empty_body>> m_serializer;
+    std::string m_head;
     std::deque<std::string> m_queue;
     std::string m_current;
     std::function<void()> m_on_close;
@@ -196,25 +311,35 @@ class ExchangeImpl final : public Exchange, public std::enable_shared_from_this<
     const Request& request() const override { return m_request; }
 
     void respond(Response response) override {
-        auto self = shared_from_this();
-        asio::post(m_session->stream().get_executor(), [self, response = std::move(response)]() mutable {
-            if (self->m_answered)
-                return;
-            self->m_answered = true;
-            self->m_session->write(std::move(response), self->m_head, self->m_keep_alive);
-        });
+        // Most answers are made on the io thread while the request is handled: they go out at once instead
+        // of after another turn of the event loop.
+        if (m_session->on_io_thread()) {
+            answer(std::move(response));
+            return;
+        }
+        asio::post(m_session->socket().get_executor(),
+                   [self = shared_from_this(), response = std::move(response)]() mutable {
+                       self->answer(std::move(response));
+                   });
     }
 
     std::shared_ptr<EventStream> open_stream(Response head) override {
         m_answered = true;
-        auto stream = std::make_shared<StreamImpl>(m_session, std::move(head), m_keep_alive);
+        auto stream = std::make_shared<StreamImpl>(m_session, head, m_keep_alive);
         stream->start();
         return stream;
     }
 
-    asio::any_io_executor executor() override { return m_session->stream().get_executor(); }
+    asio::any_io_executor executor() override { return m_session->socket().get_executor(); }
 
   private:
+    void answer(Response response) {
+        if (m_answered)
+            return;
+        m_answered = true;
+        m_session->write(std::move(response), m_head, m_keep_alive);
+    }
+
     std::shared_ptr<Session> m_session;
     Request m_request;
     bool m_head;
@@ -223,12 +348,14 @@ class ExchangeImpl final : public Exchange, public std::enable_shared_from_this<
 };
 
 void Session::read() {
+    if (m_closed)
+        return;
     m_parser.emplace();
     m_parser->body_limit(m_settings.body_limit);
     m_parser->header_limit(32 * 1024);
-    m_stream.expires_after(IDLE_TIMEOUT);
+    deadline_after(m_settings.idle_timeout);
     bhttp::async_read(
-        m_stream, m_buffer, *m_parser,
+        m_socket, m_buffer, *m_parser,
         [self = shared_from_this()](boost::system::error_code error, std::size_t) { self->on_read(error); });
 }
 
@@ -241,8 +368,8 @@ void Session::on_read(boost::system::error_code error) {
         return;
     }
     if (error) {
-        if (error != bhttp::error::end_of_stream && error != asio::error::operation_aborted &&
-            error != beast::error::timeout && error != asio::error::connection_reset) {
+        if (!m_closed && error != bhttp::error::end_of_stream && error != asio::error::operation_aborted &&
+            error != asio::error::connection_reset) {
             // A malformed request gets a plain answer before the connection closes.
             write(Response::error(
                       ApiError::make(ErrorCode::QueryParse, "잘못된 HTTP 요청이에요", error.message())),
@@ -252,7 +379,7 @@ void Session::on_read(boost::system::error_code error) {
         close();
         return;
     }
-    m_stream.expires_never();
+    no_deadline();
     auto exchange =
         std::make_shared<ExchangeImpl>(shared_from_this(), make_request(m_parser->release(), m_remote));
     try {
@@ -264,32 +391,32 @@ void Session::on_read(boost::system::error_code error) {
 }
 
 void Session::write(Response response, bool head, bool keep_alive) {
-    auto message = std::make_shared<bhttp::response<bhttp::string_body>>();
-    message->result(static_cast<unsigned>(response.status));
-    message->version(11);
-    apply_headers(*message, m_settings.common_headers);
-    apply_headers(*message, response.headers);
-    message->keep_alive(keep_alive);
-    std::size_t length = response.body.size();
-    if (!head)
-        message->body() = std::move(response.body);
-    if (response.status != 204 && response.status != 304)
-        message->content_length(length);
-    m_stream.expires_after(WRITE_TIMEOUT);
-    bhttp::async_write(
-        m_stream, *message,
-        [self = shared_from_this(), message, keep_alive](boost::system::error_code error, std::size_t) {
-            if (error || !keep_alive)
-                self->close();
-            else
-                self->read();
-        });
+    if (m_closed)
+        return;
+    bool sized = response.status != 204 && response.status != 304;
+    write_head(m_head, response.status, m_settings, response, sized ? BodyLength::Sized : BodyLength::None,
+               response.body.size(), keep_alive);
+    if (head)
+        m_body.clear();
+    else
+        m_body = std::move(response.body);
+    send({asio::buffer(m_head), asio::buffer(m_body)},
+         [this, self = shared_from_this(), keep_alive](boost::system::error_code error) {
+             after_write(error, keep_alive);
+         });
+}
+
+void Session::after_write(boost::system::error_code error, bool keep_alive) {
+    if (error || !keep_alive)
+        close();
+    else
+        read();
 }
 
 class ServerImpl final : public Server {
   public:
     ServerImpl(asio::io_context& io, ServerSettings settings, Handler dispatch)
-        : m_acceptor(io), m_settings(std::move(settings)), m_dispatch(std::move(dispatch)) {}
+        : m_acceptor(io.get_executor()), m_settings(std::move(settings)), m_dispatch(std::move(dispatch)) {}
 
     Result<void> open() {
         boost::system::error_code error;
@@ -320,7 +447,7 @@ class ServerImpl final : public Server {
 
   private:
     void accept() {
-        m_acceptor.async_accept([this](boost::system::error_code error, tcp::socket socket) {
+        m_acceptor.async_accept([this](boost::system::error_code error, Socket socket) {
             if (error == asio::error::operation_aborted)
                 return;
             if (!error)
@@ -329,7 +456,7 @@ class ServerImpl final : public Server {
         });
     }
 
-    tcp::acceptor m_acceptor;
+    Acceptor m_acceptor;
     ServerSettings m_settings;
     Handler m_dispatch;
     unsigned short m_port = 0;

@@ -9,6 +9,7 @@
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/io_context.hpp>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -47,6 +48,9 @@ struct ServerSettings {
     std::string address = "127.0.0.1";
     unsigned short port = 0;
     std::size_t body_limit = 1024 * 1024;
+    // A connection is closed when no request arrives for this long, or an answer is not taken this long.
+    std::chrono::steady_clock::duration idle_timeout = std::chrono::seconds(120);
+    std::chrono::steady_clock::duration write_timeout = std::chrono::seconds(30);
     // Added to every answer (the CORS headers).
     std::vector<std::pair<std::string, std::string>> common_headers;
 };

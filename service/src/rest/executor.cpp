@@ -176,10 +176,10 @@ ApiResult<Executor::Condition> Executor::access_condition(const Table& table, co
     return condition;
 }
 
-ApiResult<std::vector<Executor::Rendered>>
-Executor::fetch(const Table& table, const std::vector<SelectItem>& items, const std::string& path,
-                const Query& query, Condition condition, const std::string& group_column, bool page_in_sql,
-                const Caller& caller) {
+ApiResult<Executor::Fetched> Executor::fetch(const Table& table, const std::vector<SelectItem>& items,
+                                             const std::string& path, const Query& query, Condition condition,
+                                             const std::string& group_column, bool page_in_sql,
+                                             const Caller& caller) {
     struct Output {
         const Column* column = nullptr; // null: an embed
         std::size_t embed = 0;
@@ -254,48 +254,50 @@ Executor::fetch(const Table& table, const std::vector<SelectItem>& items, const 
     if (outputs.empty())
         prefixes.push_back("{");
 
-    std::vector<Rendered> rows;
-    std::vector<std::vector<SqlValue>> keys;
+    Fetched fetched;
+    std::vector<std::vector<SqlValue>> keys;      // only with embeds, whose children are looked up by them
     std::vector<std::vector<std::string>> fields; // only with embeds, whose values arrive later
     {
         auto statement = NEUGEUT_TRY(m_db.prepare(sql));
         for (std::size_t i = 0; i < condition.params.size(); ++i)
             statement->bind(static_cast<int>(i + 1), condition.params[i]);
         while (NEUGEUT_TRY(statement->step())) {
-            Rendered row;
-            row.rowid = statement->integer(0);
+            fetched.rowids.push_back(statement->integer(0));
+            if (!group_column.empty())
+                fetched.groups.push_back(statement->value(1));
+            int at = static_cast<int>(key_columns.size()) + 1;
+            if (embeds.empty()) {
+                // Straight into the answer's text: no text of its own per row or per value.
+                std::string& json = fetched.rows.start_row();
+                for (std::size_t o = 0; o < outputs.size(); ++o) {
+                    json += prefixes[o];
+                    db::append_json(json, *outputs[o].column, *statement, at++);
+                }
+                if (outputs.empty())
+                    json += '{';
+                json += '}';
+                fetched.rows.end_row();
+                continue;
+            }
             std::vector<SqlValue> row_keys;
             for (std::size_t k = 0; k < key_columns.size(); ++k)
                 row_keys.push_back(statement->value(static_cast<int>(k + 1)));
-            if (!group_column.empty())
-                row.group = row_keys[0];
-            int at = static_cast<int>(key_columns.size()) + 1;
-            if (embeds.empty()) {
-                row.json.reserve(256);
-                for (std::size_t o = 0; o < outputs.size(); ++o) {
-                    row.json += prefixes[o];
-                    db::append_json(row.json, *outputs[o].column, *statement, at++);
-                }
-                if (outputs.empty())
-                    row.json += '{';
-                row.json += '}';
-            } else {
-                std::vector<std::string> row_fields;
-                for (const auto& output : outputs) {
-                    std::string field;
-                    if (output.column)
-                        db::append_json(field, *output.column, *statement, at++);
-                    row_fields.push_back(std::move(field));
-                }
-                fields.push_back(std::move(row_fields));
-            }
-            rows.push_back(std::move(row));
             keys.push_back(std::move(row_keys));
+            std::vector<std::string> row_fields;
+            for (const auto& output : outputs) {
+                std::string field;
+                if (output.column)
+                    db::append_json(field, *output.column, *statement, at++);
+                row_fields.push_back(std::move(field));
+            }
+            fields.push_back(std::move(row_fields));
         }
     }
     if (embeds.empty())
-        return rows;
+        return fetched;
 
+    // The children's rows stay here while the parents' texts are put together from views of them.
+    std::vector<Fetched> child_sets(embeds.size());
     for (std::size_t e = 0; e < embeds.size(); ++e) {
         const Embed& embed = embeds[e];
         std::vector<SqlValue> wanted;
@@ -305,25 +307,26 @@ Executor::fetch(const Table& table, const std::vector<SelectItem>& items, const 
             if (!std::holds_alternative<std::monostate>(value) && seen.insert(group_key(value)).second)
                 wanted.push_back(value);
         }
-        std::map<std::string, std::vector<std::string>> children;
+        std::map<std::string, std::vector<std::string_view>> children;
         if (!wanted.empty()) {
             Condition child_condition;
             child_condition.add(q(embed.relation.target_column) + " IN (SELECT value FROM json_each(?))",
                                 {json_list(wanted)});
-            auto child_rows =
+            child_sets[e] =
                 NEUGEUT_TRY(fetch(*embed.relation.target, embed.item->children, embed.path, query,
                                   std::move(child_condition), embed.relation.target_column, false, caller));
-            for (auto& child : child_rows)
-                children[group_key(child.group)].push_back(std::move(child.json));
+            const Fetched& child_rows = child_sets[e];
+            for (std::size_t c = 0; c < child_rows.rows.size(); ++c)
+                children[group_key(child_rows.groups[c])].push_back(child_rows.rows[c]);
         }
         Paging child_paging;
         if (auto found = query.paging.find(embed.path); found != query.paging.end())
             child_paging = found->second;
-        for (std::size_t r = 0; r < rows.size(); ++r) {
-            std::size_t output_at = 0;
-            for (std::size_t o = 0; o < outputs.size(); ++o)
-                if (!outputs[o].column && outputs[o].embed == e)
-                    output_at = o;
+        std::size_t output_at = 0;
+        for (std::size_t o = 0; o < outputs.size(); ++o)
+            if (!outputs[o].column && outputs[o].embed == e)
+                output_at = o;
+        for (std::size_t r = 0; r < fields.size(); ++r) {
             auto found = children.find(group_key(keys[r][embed.key_index]));
             std::string& field = fields[r][output_at];
             if (embed.relation.to_one) {
@@ -340,34 +343,33 @@ Executor::fetch(const Table& table, const std::vector<SelectItem>& items, const 
                         ? std::min<std::size_t>(begin + static_cast<std::size_t>(*child_paging.limit),
                                                 list.size())
                         : list.size();
-                for (std::size_t c = begin; c < end; ++c)
-                    field += (c > begin ? "," : "") + list[c];
+                for (std::size_t c = begin; c < end; ++c) {
+                    if (c > begin)
+                        field += ',';
+                    field += list[c];
+                }
             }
             field += "]";
         }
     }
 
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        std::string& json = rows[r].json;
+    for (std::size_t r = 0; r < fields.size(); ++r) {
+        std::string& json = fetched.rows.start_row();
         for (std::size_t o = 0; o < outputs.size(); ++o) {
             json += prefixes[o];
             json += fields[r][o];
         }
         json += '}';
+        fetched.rows.end_row();
     }
-    return rows;
+    return fetched;
 }
 
-ApiResult<std::vector<std::string>> Executor::read(const Table& table, const Query& query,
-                                                   const Caller& caller) {
+ApiResult<RowSet> Executor::read(const Table& table, const Query& query, const Caller& caller) {
     if (!caller.signed_in())
-        return std::vector<std::string>{};
-    auto rows = NEUGEUT_TRY(fetch(table, query.select, "", query, Condition{}, "", true, caller));
-    std::vector<std::string> out;
-    out.reserve(rows.size());
-    for (auto& row : rows)
-        out.push_back(std::move(row.json));
-    return out;
+        return RowSet{};
+    auto fetched = NEUGEUT_TRY(fetch(table, query.select, "", query, Condition{}, "", true, caller));
+    return std::move(fetched.rows);
 }
 
 ApiResult<std::int64_t> Executor::count(const Table& table, const Query& query, const Caller& caller) {
@@ -394,10 +396,10 @@ ApiResult<RowIds> Executor::find(const Table& table, const Query& query, const C
     return rows;
 }
 
-ApiResult<std::vector<std::string>> Executor::render(const Table& table, const Query& query,
-                                                     const RowIds& rows, const Caller& caller) {
+ApiResult<RowSet> Executor::render(const Table& table, const Query& query, const RowIds& rows,
+                                   const Caller& caller) {
     if (rows.empty())
-        return std::vector<std::string>{};
+        return RowSet{};
     std::vector<SqlValue> ids(rows.begin(), rows.end());
     Condition condition;
     condition.add("rowid IN (SELECT value FROM json_each(?))", {json_list(ids)});
@@ -407,13 +409,13 @@ ApiResult<std::vector<std::string>> Executor::render(const Table& table, const Q
     auto rendered = NEUGEUT_TRY(
         fetch(table, query.select, "", without_top_filters, std::move(condition), "", false, caller));
     // Answer in the order the rows were written.
-    std::map<std::int64_t, std::string> by_id;
-    for (auto& row : rendered)
-        by_id[row.rowid] = std::move(row.json);
-    std::vector<std::string> out;
+    std::map<std::int64_t, std::string_view> by_id;
+    for (std::size_t r = 0; r < rendered.rows.size(); ++r)
+        by_id[rendered.rowids[r]] = rendered.rows[r];
+    RowSet out;
     for (auto id : rows)
         if (auto found = by_id.find(id); found != by_id.end())
-            out.push_back(std::move(found->second));
+            out.add_row(found->second);
     return out;
 }
 

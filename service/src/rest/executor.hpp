@@ -12,6 +12,8 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace neugeut::service::rest {
@@ -33,20 +35,70 @@ struct WriteOptions {
 
 using RowIds = std::vector<std::int64_t>;
 
+// Rendered rows: each row's JSON object, one after another in one text that is at the same time the JSON
+// array of all of them, so the usual answer is that text as it is, without a copy per row.
+class RowSet {
+  public:
+    class Iterator {
+      public:
+        Iterator(const RowSet* rows, std::size_t at) : m_rows(rows), m_at(at) {}
+        std::string_view operator*() const { return (*m_rows)[m_at]; }
+        Iterator& operator++() {
+            ++m_at;
+            return *this;
+        }
+        bool operator==(const Iterator& other) const { return m_at == other.m_at; }
+
+      private:
+        const RowSet* m_rows;
+        std::size_t m_at;
+    };
+
+    std::size_t size() const { return m_spans.size(); }
+    bool empty() const { return m_spans.empty(); }
+    std::string_view operator[](std::size_t i) const {
+        return std::string_view(m_json).substr(m_spans[i].first, m_spans[i].second);
+    }
+    std::string_view front() const { return (*this)[0]; }
+    Iterator begin() const { return Iterator(this, 0); }
+    Iterator end() const { return Iterator(this, size()); }
+    // The JSON array of all rows.
+    std::string take_array() && {
+        m_json += ']';
+        return std::move(m_json);
+    }
+
+    // Building: a row's text is written to the buffer start_row answers, then end_row marks it done.
+    std::string& start_row() {
+        if (!m_spans.empty())
+            m_json += ',';
+        m_started = m_json.size();
+        return m_json;
+    }
+    void end_row() { m_spans.emplace_back(m_started, m_json.size() - m_started); }
+    void add_row(std::string_view row) {
+        start_row() += row;
+        end_row();
+    }
+
+  private:
+    std::string m_json = "[";
+    std::vector<std::pair<std::size_t, std::size_t>> m_spans; // offset and length of each row
+    std::size_t m_started = 0;
+};
+
 class Executor {
   public:
     Executor(db::Database& db, const Clock& clock) : m_db(db), m_clock(clock) {}
 
-    // Each answer row is one rendered JSON object.
-    ApiResult<std::vector<std::string>> read(const db::Table& table, const Query& query,
-                                             const Caller& caller);
+    ApiResult<RowSet> read(const db::Table& table, const Query& query, const Caller& caller);
     ApiResult<std::int64_t> count(const db::Table& table, const Query& query, const Caller& caller);
 
     // The rows the query's top-level filters select, for a delete that must answer them first.
     ApiResult<RowIds> find(const db::Table& table, const Query& query, const Caller& caller);
     // The given rows rendered with the query's select list and embedded modifiers.
-    ApiResult<std::vector<std::string>> render(const db::Table& table, const Query& query, const RowIds& rows,
-                                               const Caller& caller);
+    ApiResult<RowSet> render(const db::Table& table, const Query& query, const RowIds& rows,
+                             const Caller& caller);
 
     ApiResult<RowIds> insert(const db::Table& table, const nlohmann::json& body, const Query& query,
                              const WriteOptions& options, const Caller& caller);
@@ -66,16 +118,15 @@ class Executor {
         std::vector<db::SqlValue> params;
         void add(std::string fragment, std::vector<db::SqlValue> values = {});
     };
-    struct Rendered {
-        std::int64_t rowid = 0;
-        db::SqlValue group;
-        std::string json;
+    struct Fetched {
+        RowSet rows;
+        std::vector<std::int64_t> rowids;
+        std::vector<db::SqlValue> groups; // each row's value of the group column, when one is asked for
     };
 
-    ApiResult<std::vector<Rendered>> fetch(const db::Table& table, const std::vector<SelectItem>& items,
-                                           const std::string& path, const Query& query, Condition condition,
-                                           const std::string& group_column, bool page_in_sql,
-                                           const Caller& caller);
+    ApiResult<Fetched> fetch(const db::Table& table, const std::vector<SelectItem>& items,
+                             const std::string& path, const Query& query, Condition condition,
+                             const std::string& group_column, bool page_in_sql, const Caller& caller);
     ApiResult<Condition> access_condition(const db::Table& table, const Caller& caller, const Query& query,
                                           const std::string& path);
     db::SqlValue default_value(const db::Column& column, const Caller& caller) const;

@@ -49,39 +49,23 @@ Prefer parse_prefer(std::string_view header) {
     return prefer;
 }
 
-std::string join_rows(const std::vector<std::string>& rows) {
-    std::size_t size = 2;
-    for (const auto& row : rows)
-        size += row.size() + 1;
-    std::string out;
-    out.reserve(size);
-    out += '[';
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (i)
-            out += ',';
-        out += rows[i];
-    }
-    out += ']';
-    return out;
-}
-
 std::string content_range(std::int64_t offset, std::size_t rows, std::optional<std::int64_t> total) {
     std::string range = rows == 0 ? "*" : std::to_string(offset) + "-" + std::to_string(offset + rows - 1);
     return range + "/" + (total ? std::to_string(*total) : "*");
 }
 
 // The answer for rows read or written: an array, or the one object a singular request asked for.
-ApiResult<Response> rows_response(int status, const std::vector<std::string>& rows, bool singular) {
+ApiResult<Response> rows_response(int status, rest::RowSet rows, bool singular) {
     if (singular) {
         if (rows.size() != 1)
             return fail_with(ErrorCode::NotSingular, "Cannot coerce the result to a single JSON object",
                              "The result contains " + std::to_string(rows.size()) + " rows");
         Response response = Response::empty(status);
-        response.body = rows.front();
+        response.body = std::string(rows.front());
         response.header("Content-Type", std::string(SINGLE_OBJECT) + "; charset=utf-8");
         return response;
     }
-    return Response::json(status, join_rows(rows));
+    return Response::json(status, std::move(rows).take_array());
 }
 
 ApiResult<nlohmann::json> parse_body(const http::Request& request) {
@@ -109,13 +93,14 @@ ApiResult<Response> handle_table(Context& context, const http::Request& request,
         if (prefer.count)
             total = NEUGEUT_TRY(executor.count(table, query, caller));
         std::int64_t offset = query.paging.count("") ? query.paging[""].offset : 0;
-        auto response = NEUGEUT_TRY(rows_response(200, rows, singular));
-        response.header("Content-Range", content_range(offset, rows.size(), total));
+        std::string range = content_range(offset, rows.size(), total);
+        auto response = NEUGEUT_TRY(rows_response(200, std::move(rows), singular));
+        response.header("Content-Range", std::move(range));
         return response;
     }
 
     db::Transaction transaction(context.db);
-    std::vector<std::string> rows;
+    rest::RowSet rows;
     rest::RowIds written;
     int status = 200;
     if (method == "POST") {
@@ -146,7 +131,7 @@ ApiResult<Response> handle_table(Context& context, const http::Request& request,
     NEUGEUT_TRY(transaction.commit());
     Response response = Response::empty(prefer.representation ? status : (status == 201 ? 201 : 204));
     if (prefer.representation)
-        response = NEUGEUT_TRY(rows_response(status, rows, singular));
+        response = NEUGEUT_TRY(rows_response(status, std::move(rows), singular));
     if (prefer.count)
         response.header("Content-Range",
                         content_range(0, written.size(), static_cast<std::int64_t>(written.size())));

@@ -42,7 +42,7 @@ ApiResult<std::optional<std::string>> read_row(Executor& executor, const Caller&
     auto rows = NEUGEUT_TRY(executor.read(table_named(table), by_id("id", id), caller));
     if (rows.empty())
         return std::optional<std::string>();
-    return std::optional<std::string>(rows.front());
+    return std::optional<std::string>(std::string(rows.front()));
 }
 
 // Keeps the payload's keys that are writable columns of the table.
@@ -77,7 +77,7 @@ ApiResult<Written> insert_row(Executor& executor, const Caller& caller, const st
     json written = json::parse(rows.front());
     return Written{table,
                    written["id"].is_string() ? written["id"].get<std::string>() : written["id"].dump(),
-                   rows.front(),
+                   std::string(rows.front()),
                    {}};
 }
 
