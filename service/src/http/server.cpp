@@ -17,6 +17,7 @@
 #include <deque>
 #include <iostream>
 #include <optional>
+#include <vector>
 
 namespace neugeut::service::http {
 
@@ -122,6 +123,8 @@ class Session : public std::enable_shared_from_this<Session> {
   private:
     void on_read(boost::system::error_code error);
     void after_write(boost::system::error_code error, bool keep_alive);
+    void linger();
+    void drain(std::size_t drained);
 
     // The timer is re-armed only when a deadline moves earlier than the time it waits for; when it fires
     // early it waits again for the current deadline. Every request moves its deadlines, and re-arming the
@@ -161,6 +164,7 @@ class Session : public std::enable_shared_from_this<Session> {
     std::string m_remote;
     std::string m_head; // reused by every answer of the connection
     std::string m_body;
+    std::vector<char> m_drain;
     bool m_closed = false;
 };
 
@@ -407,10 +411,37 @@ void Session::write(Response response, bool head, bool keep_alive) {
 }
 
 void Session::after_write(boost::system::error_code error, bool keep_alive) {
-    if (error || !keep_alive)
+    if (error)
         close();
+    else if (!keep_alive)
+        linger();
     else
         read();
+}
+
+// A connection refused mid-request (an oversized or malformed body) may still have the client's bytes
+// in flight; closing with them unread makes the kernel send a reset that can reach the client before our
+// answer does. So the sending side is shut first and what still arrives is read and dropped, for a
+// bounded time and amount, before the socket is closed.
+void Session::linger() {
+    boost::system::error_code ignored;
+    m_socket.shutdown(tcp::socket::shutdown_send, ignored);
+    deadline_after(std::chrono::seconds(2));
+    m_drain.resize(64 * 1024);
+    drain(0);
+}
+
+void Session::drain(std::size_t drained) {
+    if (m_closed)
+        return;
+    constexpr std::size_t DRAIN_LIMIT = 16 * 1024 * 1024;
+    m_socket.async_read_some(asio::buffer(m_drain), [self = shared_from_this(), drained](
+                                                        boost::system::error_code error, std::size_t n) {
+        if (error || drained + n > DRAIN_LIMIT)
+            self->close();
+        else
+            self->drain(drained + n);
+    });
 }
 
 class ServerImpl final : public Server {

@@ -104,6 +104,17 @@ describe('bad requests', () => {
     expect(before).toHaveLength(1);
   });
 
+  it('answers an oversized body with 413 every time, never with a dropped connection', async () => {
+    // The refusal comes while the client is still sending; the answer must reach it all the same.
+    const body = JSON.stringify({ title: 'x'.repeat(2 * 1024 * 1024), days: ['mon'] });
+    const headers = { apikey: PUBLISHABLE_KEY, Authorization: `Bearer ${token}`, 'Content-Type': 'application/json' };
+    for (let i = 0; i < 20; i++) {
+      const response = await fetch(`${service.url}/rest/v1/webtoons`, { method: 'POST', headers, body });
+      expect(response.status).toBe(413);
+      expect((await response.json()).message).toBe('요청 본문이 너무 커요');
+    }
+  });
+
   it('treats a quoted value as data, never as SQL', async () => {
     const { data, error } = await client.from('webtoons').select('title').eq('title', "x' OR '1'='1");
     expect(error).toBeNull();
