@@ -33,6 +33,7 @@ add_library(neugeut_host_gtk STATIC
   gtk/driver.cpp
   gtk/gtk_shell.cpp
   gtk/gtk_window.cpp
+  gtk/rendering.cpp
   gtk/screen_assets.cpp)
 target_link_libraries(neugeut_host_gtk PUBLIC neugeut_host_core PkgConfig::WEBKITGTK PRIVATE neugeut_screens_bundle)
 
@@ -49,7 +50,7 @@ add_test(NAME neugeut_desktop_without_display
           $<TARGET_FILE:neugeut-desktop>)
 
 # The shell's parts that need no display.
-add_executable(neugeut_host_gtk_tests tests/gtk/main_thread_test.cpp)
+add_executable(neugeut_host_gtk_tests tests/gtk/main_thread_test.cpp tests/gtk/rendering_test.cpp)
 target_link_libraries(neugeut_host_gtk_tests PRIVATE neugeut_host_gtk GTest::gtest_main)
 gtest_discover_tests(neugeut_host_gtk_tests)
 

@@ -55,15 +55,18 @@ gboolean GtkMainThread::run_posted(gpointer self) noexcept {
 }
 
 Result<std::unique_ptr<GtkShell>> GtkShell::create(GtkShellOptions options) {
+    const auto rendering = detect_rendering();
+    prepare_toolkit(rendering);
     if (!gtk_init_check(nullptr, nullptr)) {
         const char* display = g_getenv("DISPLAY");
         return fail(std::string("화면(디스플레이)에 연결할 수 없어요 (DISPLAY=") + (display ? display : "") +
                     ")");
     }
-    return std::unique_ptr<GtkShell>(new GtkShell(std::move(options)));
+    return std::unique_ptr<GtkShell>(new GtkShell(std::move(options), rendering));
 }
 
-GtkShell::GtkShell(GtkShellOptions options) : m_options(std::move(options)) {}
+GtkShell::GtkShell(GtkShellOptions options, Rendering rendering)
+    : m_options(std::move(options)), m_rendering(rendering) {}
 
 GtkShell::~GtkShell() {
     m_windows.clear();

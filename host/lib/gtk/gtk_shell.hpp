@@ -5,6 +5,7 @@
 
 #include "gtk/gobject.hpp"
 #include "gtk/gtk_window.hpp"
+#include "gtk/rendering.hpp"
 #include "platform/shell.hpp"
 
 #include <deque>
@@ -74,11 +75,12 @@ class GtkShell final : public Shell, WindowSystem, Opener, ProcessControl {
     GtkShellWindow* window(WindowLabel label);
     ShellHandler& handler() { return *m_handler; }
     const GtkShellOptions& options() const { return m_options; }
+    Rendering rendering() const { return m_rendering; }
     // Called by a window whose toplevel is being destroyed.
     void forget_window(WindowLabel label);
 
   private:
-    explicit GtkShell(GtkShellOptions options);
+    GtkShell(GtkShellOptions options, Rendering rendering);
     // A web context keeping its storage and caches in `folder` of the data and cache directories.
     GObjectPtr<WebKitWebContext> context_storing_under(const char* folder) const;
     WebKitWebContext* screens_context();
@@ -88,6 +90,7 @@ class GtkShell final : public Shell, WindowSystem, Opener, ProcessControl {
     static void on_screens_request(WebKitURISchemeRequest* request, gpointer self) noexcept;
 
     GtkShellOptions m_options;
+    Rendering m_rendering;
     GtkMainThread m_main_thread;
     GObjectPtr<GApplication> m_application;
     GObjectPtr<WebKitWebContext> m_screens_context;

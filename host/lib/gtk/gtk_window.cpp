@@ -16,10 +16,14 @@ struct UserScriptUnref {
 };
 using UserScriptPtr = std::unique_ptr<WebKitUserScript, UserScriptUnref>;
 
-GObjectPtr<WebKitSettings> settings_for(PageKind page_kind) {
+GObjectPtr<WebKitSettings> settings_for(PageKind page_kind, Rendering rendering) {
     GObjectPtr<WebKitSettings> settings(webkit_settings_new());
     webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), FALSE);
     webkit_settings_set_enable_developer_extras(settings.get(), FALSE);
+    // Composited drawing through a software OpenGL driver is slower than WebKit drawing the page itself,
+    // and under Xvfb it shows nothing at all.
+    if (rendering == Rendering::Software)
+        webkit_settings_set_hardware_acceleration_policy(settings.get(), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     if (page_kind == PageKind::Screens) {
         // One page that never leaves: nothing to keep for going back, and no swipe to leave it.
         webkit_settings_set_enable_page_cache(settings.get(), FALSE);
@@ -84,7 +88,7 @@ GtkShellWindow::GtkShellWindow(GtkShell& shell, const WindowSpec& spec, WebKitWe
     : m_shell(shell), m_spec(spec), m_content(webkit_user_content_manager_new()) {
     if (spec.page_kind == PageKind::Screens)
         add_bridge(m_content.get());
-    auto settings = settings_for(spec.page_kind);
+    auto settings = settings_for(spec.page_kind, shell.rendering());
     m_view =
         WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                                      m_content.get(), "settings", settings.get(), nullptr));

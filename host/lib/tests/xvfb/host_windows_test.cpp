@@ -7,7 +7,9 @@
 
 #include "tests/xvfb/window_requests.hpp"
 
+#include <fstream>
 #include <gtest/gtest.h>
+#include <set>
 #include <thread>
 
 namespace neugeut::host {
@@ -115,6 +117,26 @@ TEST_F(HostWindows, MainShowsTheScreensWithTheBridgeAndTheContentRules) {
         return [...document.styleSheets].every((sheet) => sheet.cssRules.length > 0);)JS"),
               "true");
     ASSERT_TRUE(driver::save_snapshot(*running.shell, WindowLabel::Main, OUTPUT_DIR / "main-window.png"));
+}
+
+// Without a graphics card the screens are drawn by WebKit itself, and no OpenGL driver is loaded into the
+// host just to find that out (Mesa's software one brings LLVM: a quarter of a second and 25 MiB).
+TEST_F(HostWindows, WithoutAGraphicsCardTheScreensReachTheScreenWithNoOpenGLDriverLoaded) {
+    if (running.shell->rendering() != gtk::Rendering::Software)
+        GTEST_SKIP() << "this machine has a graphics card";
+    auto* main = running.shell->window(WindowLabel::Main);
+    ASSERT_NE(main, nullptr);
+    EXPECT_TRUE(driver::run_until([&] { return testing::colours_on_screen(*main) > 2; }, 10s))
+        << "the main window stayed blank on the screen";
+    std::ifstream maps("/proc/self/maps");
+    std::set<std::string> drivers;
+    for (std::string line; std::getline(maps, line);) {
+        for (const char* driver : {"swrast_dri", "libLLVM", "libGLX_mesa", "libEGL_mesa"}) {
+            if (line.find(driver) != std::string::npos)
+                drivers.insert(line.substr(line.rfind(' ') + 1));
+        }
+    }
+    EXPECT_EQ(drivers, std::set<std::string>{});
 }
 
 TEST_F(HostWindows, WindowsAskForTheirSizesMinimumsPlacesAndStacking) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <gdk/gdkx.h>
+#include <set>
 
 namespace neugeut::host::testing {
 
@@ -42,6 +43,27 @@ WindowRequests requests_of(gtk::GtkShellWindow& window) {
     const int centre_y = (gdk_screen_get_height(screen) - requests.size.height) / 2;
     requests.centred = std::abs(x - centre_x) <= 1 && std::abs(y - centre_y) <= 1;
     return requests;
+}
+
+size_t colours_on_screen(gtk::GtkShellWindow& window) {
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window.gtk_window()));
+    if (!gdk)
+        return 0;
+    gtk::GObjectPtr<GdkPixbuf> pixels(
+        gdk_pixbuf_get_from_window(gdk, 0, 0, gdk_window_get_width(gdk), gdk_window_get_height(gdk)));
+    if (!pixels)
+        return 0;
+    const int channels = gdk_pixbuf_get_n_channels(pixels.get());
+    const int stride = gdk_pixbuf_get_rowstride(pixels.get());
+    const guchar* data = gdk_pixbuf_read_pixels(pixels.get());
+    std::set<uint32_t> colours;
+    for (int y = 0; y < gdk_pixbuf_get_height(pixels.get()); ++y) {
+        for (int x = 0; x < gdk_pixbuf_get_width(pixels.get()); ++x) {
+            const guchar* pixel = data + y * stride + x * channels;
+            colours.insert(uint32_t(pixel[0]) << 16 | uint32_t(pixel[1]) << 8 | pixel[2]);
+        }
+    }
+    return colours.size();
 }
 
 } // namespace neugeut::host::testing

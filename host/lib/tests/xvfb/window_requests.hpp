@@ -14,4 +14,8 @@ struct WindowRequests {
 
 WindowRequests requests_of(gtk::GtkShellWindow& window);
 
+// How many different colours the window shows on the X server's screen (not in WebKit's own snapshot):
+// one for a window left blank.
+size_t colours_on_screen(gtk::GtkShellWindow& window);
+
 } // namespace neugeut::host::testing
