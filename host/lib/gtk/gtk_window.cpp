@@ -23,7 +23,8 @@ GObjectPtr<WebKitSettings> settings_for(PageKind page_kind, Rendering rendering)
     // Composited drawing through a software OpenGL driver is slower than WebKit drawing the page itself,
     // and under Xvfb it shows nothing at all.
     if (rendering == Rendering::Software)
-        webkit_settings_set_hardware_acceleration_policy(settings.get(), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+        webkit_settings_set_hardware_acceleration_policy(settings.get(),
+                                                         WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     if (page_kind == PageKind::Screens) {
         // One page that never leaves: nothing to keep for going back, and no swipe to leave it.
         webkit_settings_set_enable_page_cache(settings.get(), FALSE);
