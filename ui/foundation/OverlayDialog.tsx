@@ -3,7 +3,6 @@ import {
   useId,
   useRef,
   useState,
-  type KeyboardEvent,
   type MouseEvent,
   type ReactNode,
 } from 'react';
@@ -64,6 +63,10 @@ export function OverlayDialog({ title, onClose, dismissible = true, className, c
   const titleId = useId();
   const dialog = useRef<HTMLDivElement>(null);
   const pressStartedOutside = useRef(false);
+  // The keyboard is heard on the whole document, so the dialog still answers it after the element that
+  // had the focus went away (a deleted row, a button that became disabled) and the focus fell to the page.
+  const keys = useRef({ onClose, dismissible });
+  keys.current = { onClose, dismissible };
 
   // Taken while rendering, before a child's autoFocus moves the focus into the dialog.
   const [opener] = useState(() => document.activeElement);
@@ -82,6 +85,38 @@ export function OverlayDialog({ title, onClose, dismissible = true, className, c
     };
   }, [opener]);
 
+  useEffect(() => {
+    function handleKeyDown(event: KeyboardEvent) {
+      const box = dialog.current;
+      if (!box) return;
+      if (event.key === 'Escape') {
+        event.stopPropagation();
+        if (keys.current.dismissible) keys.current.onClose();
+        return;
+      }
+      if (event.key !== 'Tab') return;
+      const focusable = [...box.querySelectorAll<HTMLElement>(FOCUSABLE)];
+      const first = focusable[0];
+      const last = focusable[focusable.length - 1];
+      const active = document.activeElement;
+      if (!first || !last) {
+        event.preventDefault();
+        box.focus();
+      } else if (!box.contains(active)) {
+        event.preventDefault();
+        (event.shiftKey ? last : first).focus();
+      } else if (event.shiftKey && (active === first || active === box)) {
+        event.preventDefault();
+        last.focus();
+      } else if (!event.shiftKey && active === last) {
+        event.preventDefault();
+        first.focus();
+      }
+    }
+    document.addEventListener('keydown', handleKeyDown);
+    return () => document.removeEventListener('keydown', handleKeyDown);
+  }, []);
+
   function handleMouseDown(event: MouseEvent<HTMLDivElement>) {
     pressStartedOutside.current = event.target === event.currentTarget;
   }
@@ -92,29 +127,8 @@ export function OverlayDialog({ title, onClose, dismissible = true, className, c
     if (outside && dismissible) onClose();
   }
 
-  function handleKeyDown(event: KeyboardEvent<HTMLDivElement>) {
-    if (event.key === 'Escape') {
-      event.stopPropagation();
-      if (dismissible) onClose();
-      return;
-    }
-    if (event.key !== 'Tab' || !dialog.current) return;
-    const focusable = [...dialog.current.querySelectorAll<HTMLElement>(FOCUSABLE)];
-    const first = focusable[0];
-    const last = focusable[focusable.length - 1];
-    if (!first || !last) {
-      event.preventDefault();
-    } else if (event.shiftKey && (document.activeElement === first || document.activeElement === dialog.current)) {
-      event.preventDefault();
-      last.focus();
-    } else if (!event.shiftKey && document.activeElement === last) {
-      event.preventDefault();
-      first.focus();
-    }
-  }
-
   return (
-    <div className="overlay" onMouseDown={handleMouseDown} onClick={handleClick} onKeyDown={handleKeyDown}>
+    <div className="overlay" onMouseDown={handleMouseDown} onClick={handleClick}>
       <div
         ref={dialog}
         className={cx('dialog', className)}

@@ -159,4 +159,32 @@ describe('OverlayDialog', () => {
     fireEvent.keyDown(dialog, { key: 'Escape' });
     expect(screen.queryByRole('dialog')).not.toBeNull();
   });
+
+  it('still answers Tab and Escape after the focused element inside it went away', () => {
+    function Removable() {
+      const [open, setOpen] = useState(true);
+      const [shown, setShown] = useState(true);
+      return open ? (
+        <OverlayDialog title="기억" onClose={() => setOpen(false)}>
+          {shown ? (
+            <button type="button" onClick={() => setShown(false)}>
+              지우기
+            </button>
+          ) : null}
+          <input aria-label="메모" />
+        </OverlayDialog>
+      ) : null;
+    }
+    render(<Removable />);
+    const remove = screen.getByRole('button', { name: '지우기' });
+    remove.focus();
+    fireEvent.click(remove);
+    expect(screen.getByRole('dialog').contains(document.activeElement)).toBe(false);
+
+    fireEvent.keyDown(document.body, { key: 'Tab' });
+    expect(screen.getByRole('dialog').contains(document.activeElement)).toBe(true);
+    document.body.focus();
+    fireEvent.keyDown(document.body, { key: 'Escape' });
+    expect(screen.queryByRole('dialog')).toBeNull();
+  });
 });
