@@ -1,6 +1,7 @@
 import { useState } from 'react';
 import { Button } from '../foundation/Button';
 import { cardState } from './actionCards';
+import { useFocusReturn } from './focusReturn';
 import type { Decision } from './chatData';
 import type { ActionRecord } from './records';
 import type { CardResult } from './useConversation';
@@ -19,8 +20,10 @@ export function ActionCard({ action, now, onDecide, onRevert }: ActionCardProps)
   const [busy, setBusy] = useState<Busy>(null);
   const [error, setError] = useState<string | null>(null);
   const state = cardState(action, now);
+  const focus = useFocusReturn<HTMLDivElement>(busy !== null);
 
   async function run(kind: Exclude<Busy, null>) {
+    focus.hold();
     setBusy(kind);
     setError(null);
     const result = kind === 'revert' ? await onRevert(action.id) : await onDecide(action.id, kind);
@@ -29,7 +32,7 @@ export function ActionCard({ action, now, onDecide, onRevert }: ActionCardProps)
   }
 
   return (
-    <div className="action-card">
+    <div ref={focus.root} className="action-card" tabIndex={-1}>
       <div className="action-card__summary">{action.summary}</div>
       {state.kind === 'decision' ? (
         <div className="action-card__buttons">

@@ -1,4 +1,4 @@
-import { useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { useProfile } from '../foundation/ProfileProvider';
 
 const TOOLTIP = '켜면 끼니·가계부 같은 기록은 말하면 바로 넣고, 답 아래에서 10분 안에 되돌릴 수 있어요';
@@ -7,10 +7,19 @@ export function AutosaveSwitch() {
   const { profile, setAutosave } = useProfile();
   // The value being written: the box shows it at once, disabled, until the service answers.
   const [writing, setWriting] = useState<boolean | null>(null);
+  const box = useRef<HTMLInputElement>(null);
+  // The box is disabled while it writes, which takes the keyboard focus away; it gets it back after.
+  const refocus = useRef(false);
+  useEffect(() => {
+    if (writing !== null || !refocus.current) return;
+    refocus.current = false;
+    box.current?.focus();
+  }, [writing]);
   if (!profile) return null;
   const stored = profile.autosave === true;
 
   async function handleToggle() {
+    refocus.current = document.activeElement === box.current;
     setWriting(!stored);
     try {
       // The holder keeps the row the service answers to the update, so the switch shows the stored
@@ -25,6 +34,7 @@ export function AutosaveSwitch() {
   return (
     <label className="autosave" title={TOOLTIP}>
       <input
+        ref={box}
         type="checkbox"
         checked={writing ?? stored}
         disabled={writing !== null}

@@ -21,6 +21,19 @@ export function MemoriesDialog({ onClose }: { onClose: () => void }) {
   const [deleting, setDeleting] = useState<string | null>(null);
   // A read that an older one overtakes is dropped.
   const latest = useRef(0);
+  // After a deletion the focus goes to the row that took the deleted one's place, so the keyboard
+  // carries on down the list instead of falling out of the dialog.
+  const listBox = useRef<HTMLDivElement>(null);
+  const refocusAt = useRef<number | null>(null);
+
+  useEffect(() => {
+    const at = refocusAt.current;
+    const box = listBox.current;
+    if (at === null || deleting !== null || !box) return;
+    refocusAt.current = null;
+    const buttons = [...box.querySelectorAll<HTMLButtonElement>('.memories__item button')];
+    (buttons[Math.min(at, buttons.length - 1)] ?? box.closest<HTMLElement>('[role="dialog"]'))?.focus();
+  }, [list, deleting]);
 
   const load = useCallback(async () => {
     const ticket = ++latest.current;
@@ -41,6 +54,7 @@ export function MemoriesDialog({ onClose }: { onClose: () => void }) {
   }, [load]);
 
   async function handleDelete(id: string) {
+    if (list.kind === 'ready') refocusAt.current = list.memories.findIndex((memory) => memory.id === id);
     setDeleting(id);
     setDeleteError(null);
     try {
@@ -56,7 +70,9 @@ export function MemoriesDialog({ onClose }: { onClose: () => void }) {
     <OverlayDialog title={TITLE} onClose={onClose} className="memories">
       <p className="memories__intro">채팅에 쓰이는 기억이에요. 틀렸거나 싫은 건 지워 주세요</p>
       {deleteError ? <p className="field__error">{deleteError}</p> : null}
-      <MemoryList list={list} deleting={deleting} onDelete={(id) => void handleDelete(id)} />
+      <div ref={listBox}>
+        <MemoryList list={list} deleting={deleting} onDelete={(id) => void handleDelete(id)} />
+      </div>
     </OverlayDialog>
   );
 }

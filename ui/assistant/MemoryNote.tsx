@@ -1,4 +1,5 @@
 import { useState } from 'react';
+import { useFocusReturn } from './focusReturn';
 import type { MemoryNote as MemoryNoteRecord } from './turns';
 import type { CardResult } from './useConversation';
 
@@ -10,16 +11,20 @@ export interface MemoryNoteProps {
 export function MemoryNote({ memory, onForget }: MemoryNoteProps) {
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
+  const focus = useFocusReturn<HTMLDivElement>(busy);
 
   if (memory.deleted) {
     return (
-      <div className="memory-note is-deleted">
-        지웠어 · <s>{memory.content}</s>
+      <div ref={focus.root} className="memory-note is-deleted" tabIndex={-1}>
+        <span>
+          지웠어 · <s>{memory.content}</s>
+        </span>
       </div>
     );
   }
 
   async function handleForget() {
+    focus.hold();
     setBusy(true);
     setError(null);
     const result = await onForget(memory.id);
@@ -28,7 +33,7 @@ export function MemoryNote({ memory, onForget }: MemoryNoteProps) {
   }
 
   return (
-    <div className="memory-note">
+    <div ref={focus.root} className="memory-note" tabIndex={-1}>
       <span>기억했어 · {memory.content}</span>
       <button type="button" className="memory-note__forget" disabled={busy} onClick={() => void handleForget()}>
         지우기

@@ -93,3 +93,38 @@ describe('MemoryNote', () => {
     expect(screen.queryByRole('button')).toBeNull();
   });
 });
+
+describe('keyboard focus after a call', () => {
+  const memory = { id: 'r1', content: '매운 거 좋아함', message_id: 'm1' };
+  it.each([
+    {
+      what: 'a decided card',
+      button: '저장',
+      draw: (done: boolean, operation: ReturnType<typeof deferred>['operation']) => (
+        <ActionCard
+          action={done ? record({ status: 'applied', decided_at: '2025-03-01T12:00:00Z' }) : record()}
+          now={NOW}
+          onDecide={operation}
+          onRevert={operation}
+        />
+      ),
+    },
+    {
+      what: 'a forgotten memory note',
+      button: '지우기',
+      draw: (done: boolean, operation: ReturnType<typeof deferred>['operation']) => (
+        <MemoryNote memory={{ ...memory, deleted: done }} onForget={operation} />
+      ),
+    },
+  ])('returns to $what once its button is gone, so Tab carries on from there', async ({ button, draw }) => {
+    const call = deferred();
+    const { rerender, container } = render(draw(false, call.operation));
+    const pressed = screen.getByRole('button', { name: button });
+    pressed.focus();
+    fireEvent.click(pressed);
+    rerender(draw(true, call.operation));
+    await call.settle(null);
+    expect(screen.queryByRole('button', { name: button })).toBeNull();
+    expect(document.activeElement).toBe(container.firstElementChild);
+  });
+});

@@ -68,6 +68,7 @@ chatTest('an expense said in chat shows its card; saving it puts it on the ledge
   await card.getByRole('button', { name: '저장' }).click();
   await expect(card).toContainText('가계부에 적었어');
   await expect(card.getByRole('button')).toHaveCount(0);
+  await expect(card).toBeFocused();
 
   await new Sidebar(page).pageButton('가계부').click();
   const entry = page.locator('.ledger__entry').filter({ hasText: '김밥' });
@@ -80,6 +81,8 @@ chatTest('with autosave on, a record is saved at once and can be undone', async 
   await chat.autosave.check();
   await expect(chat.autosave).toBeChecked();
   await expect(chat.autosave).toBeEnabled();
+  // Disabled while it wrote, it still has the keyboard focus afterwards.
+  await expect(chat.autosave).toBeFocused();
 
   await chat.send('택시 12,300원');
   const card = chat.actionCard(/택시/);
@@ -113,7 +116,11 @@ chatTest('a memory is forgotten from its note and from the dialog', async ({ pag
   await dialog.item('생일').getByRole('button', { name: '지우기' }).click();
   await expect(dialog.item('생일')).toHaveCount(0);
   await expect(dialog.root).toContainText('아직 기억하는 게 없어요');
-  await dialog.closeButton.click();
+  // The deleted row took the focus with it; the dialog keeps it and still closes with Escape.
+  await expect(dialog.root).toBeFocused();
+  await page.keyboard.press('Escape');
+  await expect(dialog.root).toHaveCount(0);
+  await expect(chat.memoriesButton).toBeFocused();
   // The note under the reply changes only when the conversation is read again.
   await expect(chat.memoryNote('생일')).toContainText('기억했어 · ');
 });
