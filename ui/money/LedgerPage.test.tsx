@@ -82,6 +82,14 @@ describe('LedgerScreen', () => {
     expect(screen.getByText('지출 · 1월 1일 ~ 1월 31일')).toBeTruthy();
     expect(screen.getAllByText('1월 1일 ~ 1월 31일')).toHaveLength(1);
     expect(button('다음 ›').disabled).toBe(false);
+
+    // Back at the current month "다음 ›" turns disabled; the keyboard's place moves to "‹ 이전".
+    button('다음 ›').focus();
+    fireEvent.click(button('다음 ›'));
+    expect(document.activeElement).toBe(button('다음 ›'));
+    fireEvent.click(button('다음 ›'));
+    expect(button('다음 ›').disabled).toBe(true);
+    expect(document.activeElement).toBe(button('‹ 이전'));
   });
 
   it('shows a failed load in a line that later loads do not clear', async () => {

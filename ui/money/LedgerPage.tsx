@@ -1,4 +1,4 @@
-import { useCallback, useState } from 'react';
+import { useCallback, useRef, useState } from 'react';
 import { Button } from '../foundation/Button';
 import { ErrorLine } from '../foundation/Field';
 import { LoadingLine } from '../foundation/frames';
@@ -119,15 +119,23 @@ interface MonthSwitchProps {
 
 function MonthSwitch({ offset, month, onMove }: MonthSwitchProps) {
   const label = offset === 0 ? '이번 달' : month ? periodLabel(month.summary) : '';
+  const previous = useRef<HTMLButtonElement>(null);
+
+  function handleNext() {
+    // "다음 ›" is disabled on reaching the current month, which would drop the keyboard focus.
+    if (offset + 1 >= 0) previous.current?.focus();
+    onMove(1);
+  }
+
   return (
     <nav className="ledger__months" aria-label="기간">
-      <Button variant="weak" onClick={() => onMove(-1)}>
+      <Button ref={previous} variant="weak" onClick={() => onMove(-1)}>
         ‹ 이전
       </Button>
       <span className="ledger__month-label" aria-live="polite">
         {label}
       </span>
-      <Button variant="weak" disabled={offset >= 0} onClick={() => onMove(1)}>
+      <Button variant="weak" disabled={offset >= 0} onClick={handleNext}>
         다음 ›
       </Button>
     </nav>
