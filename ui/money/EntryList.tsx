@@ -17,14 +17,49 @@ export interface EntryListProps {
 export const EntryList = memo(function EntryList({ entries, monthKey, onDelete }: EntryListProps) {
   const [asking, setAsking] = useState<LedgerEntry | null>(null);
   const groups = useMemo(() => groupByDay(entries), [entries]);
+  const { list, deleting } = useFocusAfterDelete(entries);
+
+  async function handleDelete(id: string) {
+    deleting(id);
+    await onDelete(id);
+  }
 
   return (
     <SectionCard title="기록" className="ledger__card" empty={entries.length === 0 ? '아직 기록이 없어요' : undefined}>
-      <DayGroups key={monthKey} groups={groups} onAsk={setAsking} />
-      {asking ? <DeleteDialog entry={asking} onDelete={onDelete} onClose={() => setAsking(null)} /> : null}
+      <div ref={list} tabIndex={-1} className="ledger__records">
+        <DayGroups key={monthKey} groups={groups} onAsk={setAsking} />
+      </div>
+      {asking ? <DeleteDialog entry={asking} onDelete={handleDelete} onClose={() => setAsking(null)} /> : null}
     </SectionCard>
   );
 });
+
+/**
+ * The dialog hands the focus back to the row's "지우기", which goes away with the row once the month is
+ * read again. The focus then moves to the "지우기" of the row that took its place (or the list itself),
+ * so the keyboard carries on down the list instead of falling to the top of the page.
+ */
+function useFocusAfterDelete(entries: readonly LedgerEntry[]) {
+  const list = useRef<HTMLDivElement>(null);
+  const pending = useRef<{ id: string; index: number } | null>(null);
+
+  useEffect(() => {
+    const wanted = pending.current;
+    const element = list.current;
+    if (!wanted || !element) return;
+    pending.current = null;
+    // A delete that failed leaves the row, and the focus on it.
+    if (entries.some((entry) => entry.id === wanted.id)) return;
+    const buttons = element.querySelectorAll<HTMLButtonElement>('.ledger__delete');
+    (buttons[Math.min(wanted.index, buttons.length - 1)] ?? element).focus();
+  }, [entries]);
+
+  function deleting(id: string) {
+    pending.current = { id, index: entries.findIndex((entry) => entry.id === id) };
+  }
+
+  return { list, deleting };
+}
 
 // Rows drawn at first, and added each time the end of the drawn list comes near the view. A month
 // can hold thousands of entries; drawing them all before the first frame would keep the page blank

@@ -206,6 +206,16 @@ describe('LedgerScreen', () => {
     expect(screen.queryByRole('dialog')).toBeNull();
     expect(screen.getByRole('alert').textContent).toBe('지우지 못했어요');
     expect(service.pending.load).toHaveLength(2);
+
+    // Once the month read again no longer holds the row, its place keeps the keyboard focus.
+    const first = screen.getAllByRole('button', { name: '지우기' })[0]!;
+    first.focus();
+    fireEvent.click(first);
+    fireEvent.click(within(screen.getByRole('dialog')).getByRole('button', { name: '지우기' }));
+    await service.answer('delete', undefined, 1);
+    await service.answer('load', monthOf('2025-03-01', '2025-03-31', [SALARY]), 2);
+    expect(screen.getAllByRole('button', { name: '지우기' })).toHaveLength(1);
+    expect(document.activeElement).toBe(screen.getByRole('button', { name: '지우기' }));
   });
 
   it('shows budgets used and over, and saves or removes one from the form', async () => {
