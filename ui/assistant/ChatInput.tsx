@@ -24,8 +24,13 @@ export function ChatInput({ value, onChange, onSubmit, sending, waiting, placeho
   useLayoutEffect(() => {
     const element = box.current;
     if (!element) return;
+    // The row keeps its height while the box is measured at its natural size; otherwise the message
+    // area would grow for that moment and lose its scroll position at the end of the conversation.
+    const row = element.parentElement;
+    if (row) row.style.minHeight = `${row.offsetHeight}px`;
     element.style.height = 'auto';
     element.style.height = `${Math.min(MAX_HEIGHT, Math.max(MIN_HEIGHT, element.scrollHeight))}px`;
+    if (row) row.style.minHeight = '';
   }, [value]);
 
   function handleKeyDown(event: KeyboardEvent<HTMLTextAreaElement>) {

@@ -1,4 +1,4 @@
-import { type MouseEvent, type ReactNode, memo, useEffect, useMemo, useRef } from 'react';
+import { type MouseEvent, type ReactNode, type RefObject, memo, useEffect, useMemo, useRef } from 'react';
 import { Chip } from '../foundation/Chip';
 import { Mascot } from '../foundation/Mascot';
 import { openLink } from '../foundation/host';
@@ -28,6 +28,7 @@ export interface MessageAreaProps extends TurnHandlers {
 
 export function MessageArea({ turns, loading, vocative, onSuggest, ...handlers }: MessageAreaProps) {
   const end = useRef<HTMLDivElement>(null);
+  const area = useRef<HTMLDivElement>(null);
   // Cards are drawn against the clock of the last change to the conversation, never a ticking one.
   const now = useMemo(() => Date.now(), [turns]);
 
@@ -35,8 +36,10 @@ export function MessageArea({ turns, loading, vocative, onSuggest, ...handlers }
     end.current?.scrollIntoView({ behavior: 'smooth', block: 'end' });
   }, [turns]);
 
+  useKeptAtEnd(area, end);
+
   return (
-    <div className="chat__messages selectable">
+    <div ref={area} className="chat__messages selectable">
       {!loading && turns.length === 0 ? (
         <>
           <div className="chat__row">
@@ -64,6 +67,34 @@ export function MessageArea({ turns, loading, vocative, onSuggest, ...handlers }
       <div ref={end} className="chat__end" />
     </div>
   );
+}
+
+/**
+ * When the area gets shorter (the text box grows by a line, the window is made smaller) while the
+ * user is reading its end, the end stays in view instead of sliding under the input.
+ */
+function useKeptAtEnd(area: RefObject<HTMLDivElement | null>, end: RefObject<HTMLDivElement | null>) {
+  useEffect(() => {
+    const element = area.current;
+    if (!element || typeof ResizeObserver === 'undefined') return;
+    const endInView = () => {
+      const marker = end.current;
+      return !marker || marker.getBoundingClientRect().top <= element.getBoundingClientRect().bottom + 1;
+    };
+    let atEnd = true;
+    const handleScroll = () => {
+      atEnd = endInView();
+    };
+    const observer = new ResizeObserver(() => {
+      if (atEnd && !endInView()) end.current?.scrollIntoView({ block: 'end' });
+    });
+    element.addEventListener('scroll', handleScroll, { passive: true });
+    observer.observe(element);
+    return () => {
+      observer.disconnect();
+      element.removeEventListener('scroll', handleScroll);
+    };
+  }, [area, end]);
 }
 
 const UserRow = memo(function UserRow({ text }: { text: string }) {

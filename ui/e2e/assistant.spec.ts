@@ -217,6 +217,21 @@ test('the mini window remembers its tab and has its own compact chat', async ({ 
   expect(await page.evaluate(() => localStorage.getItem('neugeut.mini'))).toBe('game');
 });
 
+test('the end of the conversation stays in view while the text box grows', async ({ page, onboardedAccount, signIn }) => {
+  await page.setViewportSize({ width: 420, height: 640 });
+  await signIn(page, onboardedAccount, '/?mini=1');
+  const chat = new MiniWindow(page).chat;
+  for (const text of ['뭐해', '요즘 너무 피곤해', '야식 먹어도 돼?']) await chat.sendAndWait(text);
+  await expect(chat.lastReplyText()).toBeInViewport({ ratio: 1 });
+
+  for (const line of ['첫 줄', '둘째 줄', '셋째 줄']) {
+    await chat.input.press('Shift+Enter');
+    await chat.input.pressSequentially(line);
+  }
+  await expect(chat.input).toHaveValue('\n첫 줄\n둘째 줄\n셋째 줄');
+  await expect(chat.lastReplyText()).toBeInViewport({ ratio: 1 });
+});
+
 chatTest('screenshot: the full chat with a card and a memory note', async ({ page, chat }, testInfo) => {
   await page.setViewportSize({ width: 1280, height: 820 });
   await chat.send('점심 김밥 9000원');
