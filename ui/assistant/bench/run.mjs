@@ -1,24 +1,9 @@
-// Builds the benchmark page, serves it, drives Debian's Chromium through it and prints the figures.
-import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { chromium } from '@playwright/test';
-import { build, preview } from 'vite';
+// The chat benchmarks in Chromium; prints the figures.
+import { withBenchPage } from '../../foundation/bench/benchPage.mjs';
 
-const configFile = fileURLToPath(new URL('./vite.config.ts', import.meta.url));
-const outDir = mkdtempSync(join(tmpdir(), 'neugeut-chat-bench-'));
 const fixed = (value, digits = 2) => value.toFixed(digits);
 
-let server;
-let browser;
-try {
-  await build({ configFile, logLevel: 'warn', build: { outDir } });
-  server = await preview({ configFile, logLevel: 'warn', build: { outDir }, preview: { host: '127.0.0.1', port: 0 } });
-  const url = server.resolvedUrls?.local[0];
-  browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox', '--disable-gpu'] });
-  const page = await browser.newPage({ viewport: { width: 1000, height: 800 } });
-  await page.goto(`${url}assistant/bench/index.html`);
+await withBenchPage('assistant/bench/index.html', { width: 1000, height: 800 }, async (page) => {
   await page.waitForFunction(() => window.bench !== undefined);
 
   const split = await page.evaluate(() => window.bench.splitterThroughput(15, 20));
@@ -42,8 +27,4 @@ try {
   }
   const [short, long] = runs;
   console.log(`Total work, twice the text: ${fixed(long.totalMs / short.totalMs)}x (2 means linear, 4 quadratic)`);
-} finally {
-  await browser?.close();
-  await server?.close();
-  rmSync(outDir, { recursive: true, force: true });
-}
+});
