@@ -1,11 +1,11 @@
-import { useState, type FormEvent } from 'react';
+import { useRef, useState, type FormEvent } from 'react';
 import { Button } from '../foundation/Button';
 import { SectionCard } from '../foundation/frames';
 import { moneyText } from '../foundation/money';
 import { barWidthOf, isOverBudget, type BudgetStatus } from './budgets';
 import { EXPENSE_CATEGORIES } from './categories';
 import { parseAmountText } from './ledger';
-import { AmountInput, ChoiceSelect } from './LedgerInputs';
+import { AmountInput, ChoiceSelect, refocusAmount } from './LedgerInputs';
 
 const NO_BUDGETS = '아직 예산이 없어요. 아래에서 정하거나 채팅에서 "한 달 예산 150만원"이라고 말해 주세요';
 const OVERALL = '전체';
@@ -68,6 +68,8 @@ function BudgetForm({ onSave }: { onSave: BudgetCardProps['onSave'] }) {
   const [category, setCategory] = useState(OVERALL);
   const [amountText, setAmountText] = useState('');
   const [busy, setBusy] = useState(false);
+  const form = useRef<HTMLFormElement>(null);
+  const amountField = useRef<HTMLInputElement>(null);
 
   async function handleSubmit(event: FormEvent<HTMLFormElement>) {
     event.preventDefault();
@@ -76,12 +78,19 @@ function BudgetForm({ onSave }: { onSave: BudgetCardProps['onSave'] }) {
     const saved = await onSave(category === OVERALL ? null : category, parseAmountText(amountText));
     if (saved) setAmountText('');
     setBusy(false);
+    refocusAmount(form.current, amountField.current);
   }
 
   return (
-    <form className="budget-form" onSubmit={handleSubmit}>
+    <form ref={form} className="budget-form" onSubmit={handleSubmit}>
       <ChoiceSelect label="예산 분류" options={BUDGET_CHOICES} value={category} onChange={setCategory} />
-      <AmountInput label="예산 금액" placeholder="한 달 금액 (0 = 없애기)" value={amountText} onChange={setAmountText} />
+      <AmountInput
+        ref={amountField}
+        label="예산 금액"
+        placeholder="한 달 금액 (0 = 없애기)"
+        value={amountText}
+        onChange={setAmountText}
+      />
       <Button
         type="submit"
         variant="weak"

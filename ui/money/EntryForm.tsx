@@ -3,7 +3,7 @@ import { Button } from '../foundation/Button';
 import { Card } from '../foundation/frames';
 import { todayKey } from '../foundation/days';
 import { categoriesOf, type LedgerKind } from './categories';
-import { AmountInput, ChoiceSelect } from './LedgerInputs';
+import { AmountInput, ChoiceSelect, refocusAmount } from './LedgerInputs';
 import { MEMO_MAX, parseAmountText, type NewLedgerEntry } from './ledger';
 
 const FIRST_CATEGORY: Record<LedgerKind, string> = { expense: '식비', income: '월급' };
@@ -22,6 +22,7 @@ export function EntryForm({ onAdd }: EntryFormProps) {
   const [date, setDate] = useState(() => todayKey());
   const [busy, setBusy] = useState(false);
   const amountField = useRef<HTMLInputElement>(null);
+  const form = useRef<HTMLFormElement>(null);
   const blank = amountText.trim() === '';
 
   function handleKindChange(next: LedgerKind) {
@@ -44,15 +45,14 @@ export function EntryForm({ onAdd }: EntryFormProps) {
     if (added) {
       setAmountText('');
       setMemo('');
-      // The next entry starts where the last one did: at its amount.
-      amountField.current?.focus();
     }
     setBusy(false);
+    refocusAmount(form.current, amountField.current);
   }
 
   return (
     <Card className="ledger__card">
-      <form className="entry-form" onSubmit={handleSubmit}>
+      <form ref={form} className="entry-form" onSubmit={handleSubmit}>
         <select
           className="field__input ledger__input entry-form__kind"
           aria-label="종류"

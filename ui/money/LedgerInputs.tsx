@@ -53,3 +53,13 @@ export function AmountInput({ label, placeholder, value, onChange, className, re
     />
   );
 }
+
+/**
+ * A form's button is disabled while the form saves, which drops the keyboard focus. When the save
+ * ends, the amount field takes it, where the next entry (or the fix after a failure) begins. Focus the
+ * user has moved out of the form meanwhile stays where it is.
+ */
+export function refocusAmount(form: HTMLFormElement | null, amount: HTMLInputElement | null) {
+  const active = document.activeElement;
+  if (!active || active === document.body || form?.contains(active)) amount?.focus();
+}

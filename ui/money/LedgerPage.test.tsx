@@ -244,10 +244,13 @@ describe('LedgerScreen', () => {
     const amount = screen.getByLabelText('예산 금액') as HTMLInputElement;
     expect(button('예산 저장').disabled).toBe(true);
     fireEvent.change(amount, { target: { value: '없애기' } });
+    button('예산 저장').focus();
     fireEvent.click(button('예산 저장'));
     expect(service.pending.budget[0]?.args).toEqual(['u1', null, 0]);
     await service.answer('budget');
     expect(amount.value).toBe('');
+    // The button was disabled while saving; the amount field has the keyboard focus for the next one.
+    expect(document.activeElement).toBe(amount);
 
     fireEvent.change(screen.getByLabelText('예산 분류'), { target: { value: '식비' } });
     fireEvent.change(amount, { target: { value: '300,000' } });
@@ -256,6 +259,7 @@ describe('LedgerScreen', () => {
     await service.fail('budget', new Error('예산은 1,000원부터예요'), 1);
     expect(screen.getByRole('alert').textContent).toBe('예산은 1,000원부터예요');
     expect(amount.value).toBe('300,000');
+    expect(document.activeElement).toBe(amount);
   });
 
   it('invites a first budget when there is none', async () => {
