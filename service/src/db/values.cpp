@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -184,25 +185,36 @@ bool needs_escape(std::uint64_t word) {
     return (special & highs) != 0;
 }
 
+std::uint64_t load(const char* at, std::size_t size) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, at, size);
+    return word;
+}
+
 // How many leading bytes need no escape, eight at a time. The last few are read as the text's last eight
-// bytes, which overlap bytes already seen to be plain, so only texts under eight bytes go byte by byte.
+// bytes, which overlap bytes already seen to be plain. A text under eight bytes (most stored values: kinds,
+// days, short names) is read as two four-byte halves that may overlap, or padded with spaces, which need no
+// escape; only a text with a byte to escape goes byte by byte, up to that byte.
 std::size_t plain_prefix(std::string_view text) {
-    std::size_t i = 0;
-    std::uint64_t word;
-    for (; i + 8 <= text.size(); i += 8) {
-        std::memcpy(&word, text.data() + i, 8);
-        if (needs_escape(word))
-            break;
-    }
-    if (i == text.size())
-        return i;
-    if (i + 8 > text.size() && text.size() >= 8) {
-        std::memcpy(&word, text.data() + text.size() - 8, 8);
+    const char* data = text.data();
+    std::size_t size = text.size(), i = 0;
+    if (size >= 8) {
+        for (; i + 8 <= size; i += 8)
+            if (needs_escape(load(data + i, 8)))
+                break;
+        if (i == size || (i + 8 > size && !needs_escape(load(data + size - 8, 8))))
+            return size;
+    } else if (size >= 4) {
+        if (!needs_escape(load(data, 4) | load(data + size - 4, 4) << 32))
+            return size;
+    } else {
+        std::uint64_t word = 0x2020202020202020ULL;
+        std::memcpy(&word, data, size);
         if (!needs_escape(word))
-            return text.size();
+            return size;
     }
-    for (; i < text.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
+    for (; i < size; ++i) {
+        unsigned char c = static_cast<unsigned char>(data[i]);
         if (c < 0x20 || c == '"' || c == '\\')
             break;
     }
@@ -211,60 +223,97 @@ std::size_t plain_prefix(std::string_view text) {
 
 } // namespace
 
-void append_json_string(std::string& out, std::string_view text) {
+void JsonText::grow(std::size_t n) {
+    // Doubling keeps the copies of a growing answer to about its own length in all.
+    m_buffer.resize(std::max({m_buffer.size() * 2, m_size + n, std::size_t(64)}));
+}
+
+namespace {
+
+// The rest of a text from its first byte that needs an escape, and the closing quote.
+[[gnu::noinline]] void append_escaped(JsonText& out, std::string_view text) {
     static constexpr char hex[] = "0123456789abcdef";
-    out += '"';
-    // Runs of plain characters are copied at once; only quotes, backslashes and control characters are
-    // escaped.
     while (!text.empty()) {
         std::size_t plain = plain_prefix(text);
-        out.append(text.data(), plain);
+        out.append(text.substr(0, plain));
         if (plain == text.size())
             break;
         unsigned char c = static_cast<unsigned char>(text[plain]);
         text.remove_prefix(plain + 1);
         switch (c) {
         case '"':
-            out += "\\\"";
+            out.append("\\\"");
             break;
         case '\\':
-            out += "\\\\";
+            out.append("\\\\");
             break;
         case '\n':
-            out += "\\n";
+            out.append("\\n");
             break;
         case '\r':
-            out += "\\r";
+            out.append("\\r");
             break;
         case '\t':
-            out += "\\t";
+            out.append("\\t");
             break;
         default:
-            out += "\\u00";
-            out += hex[c >> 4];
-            out += hex[c & 0xf];
+            out.append("\\u00");
+            out.append(hex[c >> 4]);
+            out.append(hex[c & 0xf]);
         }
     }
-    out += '"';
+    out.append('"');
+}
+
+} // namespace
+
+void append_json_string(JsonText& out, std::string_view text) {
+    // Runs of plain characters are copied at once; only quotes, backslashes and control characters are
+    // escaped. Most stored texts have none of them: those are written as one piece with their quotes.
+    std::size_t plain = plain_prefix(text);
+    if (plain == text.size()) {
+        char* at = out.room(text.size() + 2);
+        at[0] = '"';
+        if (!text.empty())
+            std::memcpy(at + 1, text.data(), text.size());
+        at[text.size() + 1] = '"';
+        out.wrote(text.size() + 2);
+        return;
+    }
+    out.append('"');
+    out.append(text.substr(0, plain));
+    append_escaped(out, text.substr(plain));
+}
+
+void append_json_string(std::string& out, std::string_view text) {
+    JsonText json;
+    append_json_string(json, text);
+    out += json.view();
+}
+
+void append_json_number(JsonText& out, double value) {
+    if (!std::isfinite(value)) {
+        out.append("null");
+        return;
+    }
+    constexpr std::size_t LONGEST = 32; // the shortest form of any double is at most 24 characters
+    char* at = out.room(LONGEST);
+    out.wrote(static_cast<std::size_t>(std::to_chars(at, at + LONGEST, value).ptr - at));
 }
 
 void append_json_number(std::string& out, double value) {
-    if (!std::isfinite(value)) {
-        out += "null";
-        return;
-    }
-    char buffer[32];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, end);
+    JsonText json;
+    append_json_number(json, value);
+    out += json.view();
 }
 
-void append_json(std::string& out, const Column& column, const Statement& statement, int i) {
+void append_json(JsonText& out, const Column& column, const Statement& statement, int i) {
     // Every value of every answered row passes here, so each is looked up once (see Statement::cell) and
-    // numbers are written without a temporary text.
+    // numbers are written straight into the text.
     sqlite3_value* cell = statement.cell(i);
     int type = sqlite3_value_type(cell);
     if (type == SQLITE_NULL) {
-        out += "null";
+        out.append("null");
         return;
     }
     auto text = [cell] {
@@ -274,12 +323,13 @@ void append_json(std::string& out, const Column& column, const Statement& statem
                     : std::string_view();
     };
     auto integer = [&out](std::int64_t value) {
-        char buffer[24];
-        out.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
+        constexpr std::size_t DIGITS = 20; // "-9223372036854775808"
+        char* at = out.room(DIGITS);
+        out.wrote(static_cast<std::size_t>(std::to_chars(at, at + DIGITS, value).ptr - at));
     };
     switch (column.type) {
     case ColumnType::Bool:
-        out += sqlite3_value_int64(cell) ? "true" : "false";
+        out.append(sqlite3_value_int64(cell) ? "true" : "false");
         return;
     case ColumnType::Integer:
         integer(sqlite3_value_int64(cell));
@@ -293,7 +343,7 @@ void append_json(std::string& out, const Column& column, const Statement& statem
     case ColumnType::Json:
     case ColumnType::TextArray:
         // Stored only after being parsed and dumped, so it is well-formed JSON.
-        out += text();
+        out.append(text());
         return;
     default:
         append_json_string(out, text());

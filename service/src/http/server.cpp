@@ -39,7 +39,11 @@ constexpr TimePoint NO_DEADLINE = TimePoint::max();
 enum class BodyLength { Sized, Chunked, None };
 
 bool has_line_break(std::string_view text) {
-    return text.find_first_of("\r\n") != std::string_view::npos;
+    // A plain loop: find_first_of looks each byte up in the set with a library call.
+    for (char c : text)
+        if (c == '\r' || c == '\n')
+            return true;
+    return false;
 }
 
 void append_headers(std::string& out, const std::vector<std::pair<std::string, std::string>>& headers) {
@@ -55,8 +59,9 @@ void append_headers(std::string& out, const std::vector<std::pair<std::string, s
 }
 
 // The head of an answer, written straight into a buffer the connection reuses: building it through a
-// generic field container and serializer cost an allocation per header and most of the write path.
-void write_head(std::string& out, int status, const ServerSettings& settings, const Response& response,
+// generic field container and serializer cost an allocation per header and most of the write path. The
+// headers every answer carries come already written (`common`), checked once when the server starts.
+void write_head(std::string& out, int status, std::string_view common, const Response& response,
                 BodyLength length, std::size_t body_size, bool keep_alive) {
     out.clear();
     out += "HTTP/1.1 ";
@@ -66,7 +71,7 @@ void write_head(std::string& out, int status, const ServerSettings& settings, co
     auto reason = bhttp::obsolete_reason(bhttp::int_to_status(static_cast<unsigned>(status)));
     out.append(reason.data(), reason.size());
     out += "\r\n";
-    append_headers(out, settings.common_headers);
+    out += common;
     append_headers(out, response.headers);
     if (length == BodyLength::Sized) {
         out += "Content-Length: ";
@@ -84,9 +89,10 @@ void write_head(std::string& out, int status, const ServerSettings& settings, co
 
 class Session : public std::enable_shared_from_this<Session> {
   public:
-    Session(Socket socket, const ServerSettings& settings, const Handler& dispatch)
+    Session(Socket socket, const ServerSettings& settings, std::string_view common_head,
+            const Handler& dispatch)
         : m_socket(std::move(socket)), m_timer(m_socket.get_executor()), m_settings(settings),
-          m_dispatch(dispatch) {
+          m_common_head(common_head), m_dispatch(dispatch) {
         boost::system::error_code ignored;
         m_socket.set_option(tcp::no_delay(true), ignored);
         // Answers are first sent straight from the handler; only what the socket does not take at once
@@ -102,6 +108,7 @@ class Session : public std::enable_shared_from_this<Session> {
     template <typename Done> void send(std::array<asio::const_buffer, 2> buffers, Done done);
     Socket& socket() { return m_socket; }
     const ServerSettings& settings() const { return m_settings; }
+    std::string_view common_head() const { return m_common_head; }
     bool on_io_thread() { return m_socket.get_executor().running_in_this_thread(); }
     bool closed() const { return m_closed; }
     void close() {
@@ -160,6 +167,7 @@ class Session : public std::enable_shared_from_this<Session> {
     beast::flat_buffer m_buffer;
     std::optional<bhttp::request_parser<bhttp::string_body>> m_parser;
     const ServerSettings& m_settings;
+    std::string_view m_common_head; // owned by the server, which outlives its connections
     const Handler& m_dispatch;
     std::string m_remote;
     std::string m_head; // reused by every answer of the connection
@@ -199,7 +207,7 @@ class StreamImpl final : public EventStream {
   public:
     StreamImpl(std::shared_ptr<Session> session, const Response& head, bool keep_alive)
         : m_session(std::move(session)), m_keep_alive(keep_alive) {
-        write_head(m_head, head.status, m_session->settings(), head, BodyLength::Chunked, 0, keep_alive);
+        write_head(m_head, head.status, m_session->common_head(), head, BodyLength::Chunked, 0, keep_alive);
     }
 
     void start() {
@@ -398,7 +406,7 @@ void Session::write(Response response, bool head, bool keep_alive) {
     if (m_closed)
         return;
     bool sized = response.status != 204 && response.status != 304;
-    write_head(m_head, response.status, m_settings, response, sized ? BodyLength::Sized : BodyLength::None,
+    write_head(m_head, response.status, m_common_head, response, sized ? BodyLength::Sized : BodyLength::None,
                response.body.size(), keep_alive);
     if (head)
         m_body.clear();
@@ -447,7 +455,9 @@ void Session::drain(std::size_t drained) {
 class ServerImpl final : public Server {
   public:
     ServerImpl(asio::io_context& io, ServerSettings settings, Handler dispatch)
-        : m_acceptor(io.get_executor()), m_settings(std::move(settings)), m_dispatch(std::move(dispatch)) {}
+        : m_acceptor(io.get_executor()), m_settings(std::move(settings)), m_dispatch(std::move(dispatch)) {
+        append_headers(m_common_head, m_settings.common_headers);
+    }
 
     Result<void> open() {
         boost::system::error_code error;
@@ -482,13 +492,14 @@ class ServerImpl final : public Server {
             if (error == asio::error::operation_aborted)
                 return;
             if (!error)
-                std::make_shared<Session>(std::move(socket), m_settings, m_dispatch)->read();
+                std::make_shared<Session>(std::move(socket), m_settings, m_common_head, m_dispatch)->read();
             accept();
         });
     }
 
     Acceptor m_acceptor;
     ServerSettings m_settings;
+    std::string m_common_head;
     Handler m_dispatch;
     unsigned short m_port = 0;
 };

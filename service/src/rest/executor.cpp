@@ -255,6 +255,13 @@ ApiResult<Executor::Fetched> Executor::fetch(const Table& table, const std::vect
         prefixes.push_back("{");
 
     Fetched fetched;
+    if (page_in_sql) {
+        // A page asked for is usually full; without a limit, a screen's list is about this long.
+        constexpr std::int64_t USUAL_ROWS = 64, MOST_ROWS = 1000;
+        std::int64_t expected = std::clamp<std::int64_t>(paging.limit.value_or(USUAL_ROWS), 0, MOST_ROWS);
+        fetched.rows.expect(static_cast<std::size_t>(expected));
+        fetched.rowids.reserve(static_cast<std::size_t>(expected));
+    }
     std::vector<std::vector<SqlValue>> keys;      // only with embeds, whose children are looked up by them
     std::vector<std::vector<std::string>> fields; // only with embeds, whose values arrive later
     {
@@ -268,14 +275,14 @@ ApiResult<Executor::Fetched> Executor::fetch(const Table& table, const std::vect
             int at = static_cast<int>(key_columns.size()) + 1;
             if (embeds.empty()) {
                 // Straight into the answer's text: no text of its own per row or per value.
-                std::string& json = fetched.rows.start_row();
+                db::JsonText& json = fetched.rows.start_row();
                 for (std::size_t o = 0; o < outputs.size(); ++o) {
-                    json += prefixes[o];
+                    json.append(prefixes[o]);
                     db::append_json(json, *outputs[o].column, *statement, at++);
                 }
                 if (outputs.empty())
-                    json += '{';
-                json += '}';
+                    json.append('{');
+                json.append('}');
                 fetched.rows.end_row();
                 continue;
             }
@@ -285,10 +292,10 @@ ApiResult<Executor::Fetched> Executor::fetch(const Table& table, const std::vect
             keys.push_back(std::move(row_keys));
             std::vector<std::string> row_fields;
             for (const auto& output : outputs) {
-                std::string field;
+                db::JsonText field;
                 if (output.column)
                     db::append_json(field, *output.column, *statement, at++);
-                row_fields.push_back(std::move(field));
+                row_fields.push_back(std::move(field).take());
             }
             fields.push_back(std::move(row_fields));
         }
@@ -354,12 +361,12 @@ ApiResult<Executor::Fetched> Executor::fetch(const Table& table, const std::vect
     }
 
     for (std::size_t r = 0; r < fields.size(); ++r) {
-        std::string& json = fetched.rows.start_row();
+        db::JsonText& json = fetched.rows.start_row();
         for (std::size_t o = 0; o < outputs.size(); ++o) {
-            json += prefixes[o];
-            json += fields[r][o];
+            json.append(prefixes[o]);
+            json.append(fields[r][o]);
         }
-        json += '}';
+        json.append('}');
         fetched.rows.end_row();
     }
     return fetched;

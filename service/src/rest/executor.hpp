@@ -7,10 +7,12 @@
 #include "clock.hpp"
 #include "db/database.hpp"
 #include "db/schema.hpp"
+#include "db/values.hpp"
 #include "rest/query.hpp"
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -57,34 +59,47 @@ class RowSet {
     std::size_t size() const { return m_spans.size(); }
     bool empty() const { return m_spans.empty(); }
     std::string_view operator[](std::size_t i) const {
-        return std::string_view(m_json).substr(m_spans[i].first, m_spans[i].second);
+        return m_json.view().substr(m_spans[i].first, m_spans[i].second);
     }
     std::string_view front() const { return (*this)[0]; }
     Iterator begin() const { return Iterator(this, 0); }
     Iterator end() const { return Iterator(this, size()); }
     // The JSON array of all rows.
     std::string take_array() && {
-        m_json += ']';
-        return std::move(m_json);
+        if (m_spans.empty())
+            m_json.append('[');
+        m_json.append(']');
+        return std::move(m_json).take();
     }
 
     // Building: a row's text is written to the buffer start_row answers, then end_row marks it done.
-    std::string& start_row() {
-        if (!m_spans.empty())
-            m_json += ',';
+    db::JsonText& start_row() {
+        m_json.append(m_spans.empty() ? '[' : ',');
         m_started = m_json.size();
         return m_json;
     }
-    void end_row() { m_spans.emplace_back(m_started, m_json.size() - m_started); }
+    void end_row() {
+        m_spans.emplace_back(m_started, m_json.size() - m_started);
+        // Once one row shows how long a row is, room for all the expected ones is made at once: growing the
+        // text by doubling copied and cleared it a dozen times for a page of rows.
+        if (m_spans.size() == 1 && m_expected > 1) {
+            constexpr std::size_t MOST_AT_ONCE = 256 * 1024; // beyond it, doubling costs little per byte
+            m_json.reserve(std::min((m_json.size() + 1) * m_expected + 1, MOST_AT_ONCE));
+            m_spans.reserve(m_expected);
+        }
+    }
+    // How many rows are likely to come, when known.
+    void expect(std::size_t rows) { m_expected = rows; }
     void add_row(std::string_view row) {
-        start_row() += row;
+        start_row().append(row);
         end_row();
     }
 
   private:
-    std::string m_json = "[";
+    db::JsonText m_json;                                      // the opening bracket comes with the first row
     std::vector<std::pair<std::size_t, std::size_t>> m_spans; // offset and length of each row
     std::size_t m_started = 0;
+    std::size_t m_expected = 0;
 };
 
 class Executor {
