@@ -1,14 +1,13 @@
 import type { Page, Route } from '@playwright/test';
 import { ChatScreen, FAILURE_LINE, MemoriesDialog, MiniWindow } from './models/assistant';
-import { Sidebar } from './models/shell';
+import { LedgerPage } from './models/ledger';
 import { expect, test } from './support/fixtures';
 
 const CHAT_PATH = '/functions/v1/chat';
 
 async function openAssistant(page: Page): Promise<ChatScreen> {
-  await new Sidebar(page).pageButton('비서').click();
   const chat = new ChatScreen(page);
-  await expect(chat.input).toBeVisible();
+  await chat.open();
   return chat;
 }
 
@@ -70,8 +69,9 @@ chatTest('an expense said in chat shows its card; saving it puts it on the ledge
   await expect(card.getByRole('button')).toHaveCount(0);
   await expect(card).toBeFocused();
 
-  await new Sidebar(page).pageButton('가계부').click();
-  const entry = page.locator('.ledger__entry').filter({ hasText: '김밥' });
+  const ledger = new LedgerPage(page);
+  await ledger.open();
+  const entry = ledger.entry('김밥');
   await expect(entry).toContainText('채팅');
   await expect(entry).toContainText('9,000');
 });

@@ -1,4 +1,5 @@
 import { type Locator, type Page, expect } from '@playwright/test';
+import { Sidebar } from './shell';
 
 export const FAILURE_LINE = '아 서버가 나보다 더 누워있네. 잠깐 뒤에 다시 보내줘';
 
@@ -28,6 +29,12 @@ export class ChatScreen {
     this.memoriesButton = this.root.getByRole('button', { name: '느긋이가 기억하는 것' });
     this.autosave = this.root.getByRole('checkbox', { name: '채팅 기록 바로 저장' });
     this.typing = this.messages.getByRole('img', { name: '느긋이가 입력 중' });
+  }
+
+  /** Opens the assistant page from the sidebar and waits until it takes input. */
+  async open(): Promise<void> {
+    await new Sidebar(this.page).pageButton('비서').click();
+    await expect(this.input).toBeVisible();
   }
 
   /** Types and sends with Enter, once the screen takes messages (not while a conversation loads). */
