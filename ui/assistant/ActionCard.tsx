@@ -58,7 +58,11 @@ export function ActionCard({ action, now, onDecide, onRevert }: ActionCardProps)
           ) : null}
         </div>
       )}
-      {error ? <div className="action-card__error">{error}</div> : null}
+      {error ? (
+        <div className="action-card__error" role="alert">
+          {error}
+        </div>
+      ) : null}
     </div>
   );
 }

@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { Chip } from '../foundation/Chip';
+import { ErrorLine } from '../foundation/Field';
 import { LoadingLine } from '../foundation/frames';
 import { OverlayDialog } from '../foundation/OverlayDialog';
 import { serviceMessage } from '../foundation/serviceErrors';
@@ -69,7 +70,7 @@ export function MemoriesDialog({ onClose }: { onClose: () => void }) {
   return (
     <OverlayDialog title={TITLE} onClose={onClose} className="memories">
       <p className="memories__intro">채팅에 쓰이는 기억이에요. 틀렸거나 싫은 건 지워 주세요</p>
-      {deleteError ? <p className="field__error">{deleteError}</p> : null}
+      {deleteError ? <ErrorLine>{deleteError}</ErrorLine> : null}
       <div ref={listBox}>
         <MemoryList list={list} deleting={deleting} onDelete={(id) => void handleDelete(id)} />
       </div>
@@ -85,7 +86,7 @@ interface MemoryListProps {
 
 function MemoryList({ list, deleting, onDelete }: MemoryListProps) {
   if (list.kind === 'loading') return <LoadingLine />;
-  if (list.kind === 'error') return <p className="field__error">{list.message}</p>;
+  if (list.kind === 'error') return <ErrorLine>{list.message}</ErrorLine>;
   if (list.memories.length === 0) return <p className="memories__empty">아직 기억하는 게 없어요</p>;
   return (
     <ul className="memories__list">

@@ -38,7 +38,11 @@ export function MemoryNote({ memory, onForget }: MemoryNoteProps) {
       <button type="button" className="memory-note__forget" disabled={busy} onClick={() => void handleForget()}>
         지우기
       </button>
-      {error ? <span className="memory-note__error">{error}</span> : null}
+      {error ? (
+        <span className="memory-note__error" role="alert">
+          {error}
+        </span>
+      ) : null}
     </div>
   );
 }

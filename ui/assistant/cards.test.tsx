@@ -48,7 +48,7 @@ describe('ActionCard', () => {
     expect(decide.calls).toHaveLength(1);
 
     await decide.settle('권한이 없어요');
-    expect(screen.getByText('권한이 없어요')).toBeTruthy();
+    expect(screen.getByRole('alert').textContent).toBe('권한이 없어요');
     expect((screen.getByRole('button', { name: '저장' }) as HTMLButtonElement).disabled).toBe(false);
   });
 
@@ -85,7 +85,7 @@ describe('MemoryNote', () => {
     fireEvent.click(screen.getByRole('button', { name: '지우기' }));
     expect((screen.getByRole('button', { name: '지우기' }) as HTMLButtonElement).disabled).toBe(true);
     await forget.settle('기억을 지우지 못했어요: 네트워크');
-    expect(screen.getByText('기억을 지우지 못했어요: 네트워크')).toBeTruthy();
+    expect(screen.getByRole('alert').textContent).toBe('기억을 지우지 못했어요: 네트워크');
 
     rerender(<MemoryNote memory={{ ...memory, deleted: true }} onForget={forget.operation} />);
     expect(container.textContent).toBe('지웠어 · 매운 거 좋아함');
