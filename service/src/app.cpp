@@ -101,6 +101,7 @@ Result<std::unique_ptr<Service>> Service::open(const Options& options) {
     crypto::initialise();
     std::unique_ptr<Service> service(new Service(options));
     service->m_db = NEUGEUT_TRY(open_data_file(options.data_dir));
+    service->m_db->keep_read_lock();
     std::string secret = NEUGEUT_TRY(load_or_create_secret(options.data_dir));
     service->m_accounts = std::make_unique<auth::Accounts>(
         *service->m_db, service->m_clock,

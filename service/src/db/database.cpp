@@ -34,6 +34,7 @@ Statement::Statement(sqlite3* db, std::string_view sql) : m_db(db) {
         m_prepare_error = sqlite3_errmsg(db);
         m_statement = nullptr;
     }
+    m_read_only = m_statement && sqlite3_stmt_readonly(m_statement);
 }
 
 Statement::~Statement() {
@@ -124,10 +125,55 @@ Result<std::unique_ptr<Database>> Database::open(const std::string& path) {
 
 Database::~Database() {
     m_cache.clear();
+    // The second connection closes first, so that the last one to close is the writer, which folds the
+    // log back into the data file.
+    release_read_lock();
+    sqlite3_finalize(m_lock_read);
+    sqlite3_close(m_lock_holder);
     sqlite3_close(m_db);
 }
 
+// In WAL mode every read transaction takes a shared lock on one of the log's read marks, which is a file
+// lock (a system call to take it and one to drop it) unless another connection of the same process
+// already holds that same lock. So a second connection keeps a read transaction open on the newest data,
+// and the reads of the main connection pick the same mark (the newest one) and skip both calls.
+//
+// Holding that transaction during a write would keep the log from being checkpointed to its end and
+// started over, so it is let go before anything that may write (a write statement, a transaction, DDL)
+// and taken again at the next read outside a transaction. After another process writes, reads take their
+// own lock again until our next write; they are as fresh as ever, only slower.
+void Database::keep_read_lock() {
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+    if (sqlite3_open_v2(sqlite3_db_filename(m_db, "main"), &m_lock_holder, flags, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v3(m_lock_holder, "SELECT 1 FROM sqlite_schema", -1, SQLITE_PREPARE_PERSISTENT,
+                           &m_lock_read, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(m_lock_read);
+        sqlite3_close(m_lock_holder);
+        m_lock_read = nullptr;
+        m_lock_holder = nullptr;
+    }
+}
+
+void Database::hold_read_lock() {
+    if (m_lock_held || !m_lock_read || !sqlite3_get_autocommit(m_db))
+        return;
+    // A statement stopped at its first row keeps its read transaction open.
+    if (sqlite3_step(m_lock_read) == SQLITE_ROW)
+        m_lock_held = true;
+    else
+        sqlite3_reset(m_lock_read);
+}
+
+void Database::release_read_lock() {
+    if (!m_lock_held)
+        return;
+    sqlite3_reset(m_lock_read);
+    m_lock_held = false;
+}
+
 ApiResult<void> Database::exec(std::string_view sql) {
+    // Transaction control, DDL and PRAGMAs: any of them may write.
+    release_read_lock();
     char* message = nullptr;
     std::string text(sql);
     if (sqlite3_exec(m_db, text.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
@@ -140,11 +186,14 @@ ApiResult<void> Database::exec(std::string_view sql) {
 
 ApiResult<StatementUse> Database::prepare(const std::string& sql) {
     auto found = m_cache.find(sql);
-    if (found != m_cache.end() && !found->second->m_busy)
+    if (found != m_cache.end() && !found->second->m_busy) {
+        about_to_run(*found->second);
         return StatementUse(found->second.get(), nullptr);
+    }
     auto statement = std::make_unique<Statement>(m_db, sql);
     if (!statement->valid())
         return fail_with(ErrorCode::Internal, "database error", statement->prepare_error());
+    about_to_run(*statement);
     if (found != m_cache.end())
         return StatementUse(nullptr, std::move(statement));
     Statement* raw = statement.get();

@@ -26,6 +26,7 @@ class Statement {
     Statement& operator=(const Statement&) = delete;
 
     bool valid() const { return m_statement != nullptr; }
+    bool read_only() const { return m_read_only; }
     const std::string& prepare_error() const { return m_prepare_error; }
 
     void bind(int index, const SqlValue& value);
@@ -51,6 +52,7 @@ class Statement {
     sqlite3_stmt* m_statement = nullptr;
     sqlite3* m_db;
     std::string m_prepare_error;
+    bool m_read_only = false;
 };
 
 // A borrowed statement: reset and handed back to the cache when it goes out of scope.
@@ -76,6 +78,11 @@ class Database {
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
+    // Keeps a second connection's read lock on the newest data between reads, so that reads outside a
+    // transaction take and drop their lock within the process instead of with two system calls each.
+    // Writes and transactions let go of it first. Only an optimisation: reads see the newest data either way.
+    void keep_read_lock();
+
     ApiResult<void> exec(std::string_view sql);
     // Prepares (or takes from the cache) a statement; a failure to prepare is an internal error.
     ApiResult<StatementUse> prepare(const std::string& sql);
@@ -86,7 +93,19 @@ class Database {
 
   private:
     explicit Database(sqlite3* db) : m_db(db) {}
+    void hold_read_lock();
+    void release_read_lock();
+    void about_to_run(const Statement& statement) {
+        if (statement.read_only())
+            hold_read_lock();
+        else
+            release_read_lock();
+    }
+
     sqlite3* m_db;
+    sqlite3* m_lock_holder = nullptr; // the second connection, with keep_read_lock
+    sqlite3_stmt* m_lock_read = nullptr;
+    bool m_lock_held = false;
     std::unordered_map<std::string, std::unique_ptr<Statement>> m_cache;
 };
 
