@@ -1,0 +1,74 @@
+#include "crypto.hpp"
+#include "db/database.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace neugeut::service;
+
+namespace {
+
+// A data file whose connection keeps the log's read lock between reads, as the service's does.
+class KeptReadLock : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        crypto::initialise();
+        m_dir = std::filesystem::temp_directory_path() / ("neugeut-database-" + crypto::random_alnum(8));
+        std::filesystem::create_directories(m_dir);
+        auto opened = db::Database::open(path());
+        ASSERT_TRUE(opened.has_value()) << opened.error().message;
+        m_db = std::move(*opened);
+        ASSERT_TRUE(m_db->exec("CREATE TABLE notes (text TEXT)").has_value());
+        m_db->keep_read_lock();
+    }
+    void TearDown() override {
+        m_db.reset();
+        std::filesystem::remove_all(m_dir);
+    }
+
+    std::string path() const { return (m_dir / "neugeut.db").string(); }
+
+    static std::int64_t count(db::Database& db) {
+        auto statement = db.prepare("SELECT count(*) FROM notes");
+        EXPECT_TRUE(statement.has_value());
+        EXPECT_TRUE(*(*statement)->step());
+        return (*statement)->integer(0);
+    }
+
+    std::filesystem::path m_dir;
+    std::unique_ptr<db::Database> m_db;
+};
+
+TEST_F(KeptReadLock, ReadsSeeEveryCommittedWrite) {
+    ASSERT_TRUE(m_db->run("INSERT INTO notes VALUES ('ours')", {}).has_value());
+    EXPECT_EQ(count(*m_db), 1);
+    // Another process (a one-shot command) writes while the lock is kept: the next read sees it.
+    auto other = db::Database::open(path());
+    ASSERT_TRUE(other.has_value());
+    ASSERT_TRUE((*other)->run("INSERT INTO notes VALUES ('theirs')", {}).has_value());
+    EXPECT_EQ(count(*m_db), 2);
+    db::Transaction transaction(*m_db);
+    ASSERT_TRUE(transaction.begin().has_value());
+    ASSERT_TRUE(m_db->run("INSERT INTO notes VALUES ('ours again')", {}).has_value());
+    ASSERT_TRUE(transaction.commit().has_value());
+    EXPECT_EQ(count(*m_db), 3);
+    EXPECT_EQ(count(**other), 3);
+}
+
+TEST_F(KeptReadLock, TheLogStillStartsOverAfterCheckpoints) {
+    // About 24 MiB written in commits with reads between them: with a read lock held across the writes the
+    // log could never be checkpointed to its end and started over, and would hold all of it.
+    const std::string text(64 * 1024, 'x');
+    for (int commit = 0; commit < 96; ++commit) {
+        db::Transaction transaction(*m_db);
+        ASSERT_TRUE(transaction.begin().has_value());
+        for (int row = 0; row < 4; ++row)
+            ASSERT_TRUE(m_db->run("INSERT INTO notes VALUES (?)", {text}).has_value());
+        ASSERT_TRUE(transaction.commit().has_value());
+        EXPECT_EQ(count(*m_db), (commit + 1) * 4);
+    }
+    EXPECT_LT(std::filesystem::file_size(path() + "-wal"), 8u * 1024 * 1024);
+}
+
+} // namespace
