@@ -160,7 +160,17 @@ Result<Window*> GtkShell::create(const WindowSpec& spec) {
     if (m_windows.contains(spec.label))
         return fail("창이 이미 있어요: " + std::string(label_name(spec.label)));
     auto* context = spec.page_kind == PageKind::Screens ? screens_context() : external_context();
-    auto window = std::make_unique<GtkShellWindow>(*this, spec, context);
+    // The screen windows show one application from one origin: a second web process for the mini window
+    // would load the same engine and libraries again, about 100 MiB more while both exist. They share the
+    // first one's process instead (one crash then reloads both, which the windows already handle).
+    WebKitWebView* process_of = nullptr;
+    if (spec.page_kind == PageKind::Screens) {
+        for (const auto& [label, open] : m_windows) {
+            if (open->page_kind() == PageKind::Screens)
+                process_of = open->web_view();
+        }
+    }
+    auto window = std::make_unique<GtkShellWindow>(*this, spec, context, process_of);
     auto* created = window.get();
     m_windows[spec.label] = std::move(window);
     return static_cast<Window*>(created);

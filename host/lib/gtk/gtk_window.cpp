@@ -85,14 +85,17 @@ gboolean on_screens_context_menu(WebKitWebView*, WebKitContextMenu* menu, WebKit
 
 } // namespace
 
-GtkShellWindow::GtkShellWindow(GtkShell& shell, const WindowSpec& spec, WebKitWebContext* context)
+GtkShellWindow::GtkShellWindow(GtkShell& shell, const WindowSpec& spec, WebKitWebContext* context,
+                               WebKitWebView* process_of)
     : m_shell(shell), m_spec(spec), m_content(webkit_user_content_manager_new()) {
     if (spec.page_kind == PageKind::Screens)
         add_bridge(m_content.get());
     auto settings = settings_for(spec.page_kind, shell.rendering());
-    m_view =
-        WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
-                                     m_content.get(), "settings", settings.get(), nullptr));
+    // The view keeps its own content manager (its bridge knows which window it is) and settings even when
+    // it shares another view's web process.
+    m_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "related-view",
+                                          process_of, "user-content-manager", m_content.get(), "settings",
+                                          settings.get(), nullptr));
 
     m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     auto* window = GTK_WINDOW(m_window);

@@ -13,7 +13,10 @@ class GtkShell;
 // One top-level window holding one web view. Screen windows get the bridge; external pages get none.
 class GtkShellWindow final : public Window {
   public:
-    GtkShellWindow(GtkShell& shell, const WindowSpec& spec, WebKitWebContext* context);
+    // `process_of`: a view whose web process this window's view joins instead of starting its own (null:
+    // a process of its own).
+    GtkShellWindow(GtkShell& shell, const WindowSpec& spec, WebKitWebContext* context,
+                   WebKitWebView* process_of = nullptr);
     ~GtkShellWindow() override;
     GtkShellWindow(const GtkShellWindow&) = delete;
     GtkShellWindow& operator=(const GtkShellWindow&) = delete;
@@ -28,6 +31,7 @@ class GtkShellWindow final : public Window {
 
     GtkWindow* gtk_window() const { return GTK_WINDOW(m_window); }
     WebKitWebView* web_view() const { return m_view; }
+    PageKind page_kind() const { return m_spec.page_kind; }
 
   private:
     void add_bridge(WebKitUserContentManager* content);

@@ -10,7 +10,9 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <set>
+#include <sstream>
 #include <thread>
+#include <unistd.h>
 
 namespace neugeut::host {
 namespace {
@@ -253,6 +255,42 @@ TEST_F(HostWindows, ScreenWindowsShareLocalStorageAndReceiveEventsInOrder) {
             await new Promise((resolve) => setTimeout(resolve, 20));
         return [window.received.length, window.markers];)JS"),
               "[20,[1,2]]");
+}
+
+// The web processes this test process has started and that are still running.
+int running_web_processes() {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line) || line.rfind(')') == std::string::npos)
+            continue;
+        const auto name_start = line.find('(') + 1;
+        const auto name = line.substr(name_start, line.rfind(')') - name_start);
+        std::istringstream rest(line.substr(line.rfind(')') + 2));
+        char state = 0;
+        pid_t parent = 0;
+        rest >> state >> parent;
+        if (parent == getpid() && state != 'Z' && name.starts_with("WebKitWebProces"))
+            ++count;
+    }
+    return count;
+}
+
+TEST_F(HostWindows, ScreenWindowsShareOneWebProcessAndTheVideoWindowHasItsOwn) {
+    EXPECT_EQ(running_web_processes(), 1);
+    running.open_mini();
+    EXPECT_EQ(running_web_processes(), 1);
+    EXPECT_EQ(eval(WindowLabel::Mini, "return window.__neugeut.label;"), R"("mini")");
+    EXPECT_EQ(eval(WindowLabel::Main, "return window.__neugeut.label;"), R"("main")");
+
+    eval(WindowLabel::Main, R"JS(
+        await window.__neugeut.invoke('open_video', { url: 'https://www.youtube.com/watch?v=test' });
+        return null;)JS");
+    driver::load_html(*running.shell, WindowLabel::Video, "<!doctype html><p>video</p>",
+                      "https://www.youtube.com/watch?v=test");
+    ASSERT_TRUE(driver::wait_for_page(*running.shell, WindowLabel::Video, "https://www.youtube.com/"));
+    EXPECT_EQ(running_web_processes(), 2);
 }
 
 TEST_F(HostWindows, TheVideoWindowHostsNoBridgeAndIsDestroyedOnClose) {
