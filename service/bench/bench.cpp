@@ -72,6 +72,10 @@ class Connection {
         m_socket.connect(
             tcp::endpoint(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)));
         m_socket.set_option(tcp::no_delay(true));
+        // Room for a whole answer: Beast reads at most the buffer's free room per call, and a buffer that
+        // starts empty stays at 512 bytes, so an 8 KiB answer took 17 system calls to read. A browser or
+        // wrk reads it in one or two; the round trip should time the service, not this client's buffer.
+        m_buffer.reserve(64 * 1024);
     }
     bhttp::response<bhttp::string_body> send(bhttp::verb verb, const std::string& target,
                                              const std::string& token, const std::string& body = {}) {
