@@ -286,6 +286,12 @@ void append_json_string(JsonText& out, std::string_view text) {
 }
 
 void append_json_string(std::string& out, std::string_view text) {
+    if (plain_prefix(text) == text.size()) {
+        out += '"';
+        out += text;
+        out += '"';
+        return;
+    }
     JsonText json;
     append_json_string(json, text);
     out += json.view();
