@@ -27,7 +27,10 @@ const median = (values) => {
 };
 
 // Chromium gets the same files under the same content rules, plus one small script that reports the first
-// paint back to this server (the application reports its own through its benchmark build).
+// paint back to this server (the application reports its own through its benchmark build). Both read the
+// same entry, the page's first contentful paint, with the same buffered observer. The script loads async:
+// a plain <script src> in <head> would hold the parser for one more request, which the application's
+// page does not wait for.
 const reporter = `new PerformanceObserver((list) => {
   const paint = list.getEntriesByName('first-contentful-paint')[0];
   if (paint) fetch('/__bench/first-paint', { method: 'POST', body: performance.timeOrigin + ' ' + (performance.timeOrigin + paint.startTime) });
@@ -55,7 +58,7 @@ const server = createServer((request, response) => {
   if (!file.startsWith(screensDir) || !existsSync(file) || path.endsWith('/')) file = join(screensDir, 'index.html');
   let body = readFileSync(file);
   if (file.endsWith('index.html'))
-    body = body.toString().replace('<head>', '<head><script src="/__bench/reporter.js"></script>');
+    body = body.toString().replace('<head>', '<head><script async src="/__bench/reporter.js"></script>');
   response.writeHead(200, { 'content-type': types[extname(file)] ?? 'application/octet-stream', 'content-security-policy': csp });
   response.end(body);
 });
@@ -93,7 +96,9 @@ function treePss(rootPid) {
   return { mib: totalKb / 1024, processes };
 }
 
-async function launch(name, command, args, waitForPaint) {
+// `afterSettled(child)`, when given, runs once the first figures are taken and answers when the next
+// state has been reached; the tree is measured again after the same settling time.
+async function launch(name, command, args, waitForPaint, afterSettled) {
   const started = performance.timeOrigin + performance.now();
   const child = spawn(command, args, { stdio: ['ignore', 'pipe', 'pipe'], detached: true });
   let stderr = '';
@@ -110,23 +115,42 @@ async function launch(name, command, args, waitForPaint) {
   }
   await sleep(settleMs);
   const memory = treePss(child.pid);
+  let after = null;
+  if (afterSettled) {
+    await afterSettled(child);
+    await sleep(settleMs);
+    after = treePss(child.pid);
+  }
   process.kill(-child.pid, 'SIGTERM');
   await Promise.race([exited, sleep(5000).then(() => process.kill(-child.pid, 'SIGKILL'))]);
   const [navigationStart, firstPaint] = times;
-  return { firstPaintMs: firstPaint - started, navigationMs: navigationStart - started, ...memory };
+  return { firstPaintMs: firstPaint - started, navigationMs: navigationStart - started, ...memory, after };
 }
 
-const host = () =>
-  launch('the desktop application', hostBin, [], (child) =>
+// The application, measured a second time with its mini window open beside the main one.
+const host = () => {
+  let out = '';
+  return launch('the desktop application', hostBin, [], (child) =>
     new Promise((resolve) => {
-      let out = '';
       child.stdout.on('data', (chunk) => {
         out += chunk;
         csp = /content-security-policy (.*)/.exec(out)?.[1] ?? csp;
         const match = /first-paint ([\d.]+) ([\d.]+)/.exec(out);
         if (match) resolve([Number(match[1]), Number(match[2])]);
       });
+    }), (child) =>
+    new Promise((resolve, reject) => {
+      const timer = setTimeout(() => reject(new Error('the mini window did not load')), 30000);
+      const check = () => {
+        if (!out.includes('mini-shown')) return;
+        clearTimeout(timer);
+        child.stdout.off('data', check);
+        resolve();
+      };
+      child.stdout.on('data', check);
+      process.kill(child.pid, 'SIGUSR1');
     }));
+};
 
 const chromium = () => {
   const profile = mkdtempSync(join(tmpdir(), 'neugeut-bench-chromium-'));
@@ -153,6 +177,10 @@ const summary = Object.fromEntries(Object.entries(results).map(([name, samples])
   navigationMs: median(samples.map((s) => s.navigationMs)),
   memoryMib: median(samples.map((s) => s.mib)),
   processes: median(samples.map((s) => s.processes)),
+  withMini: samples[0].after ? {
+    memoryMib: median(samples.map((s) => s.after.mib)),
+    processes: median(samples.map((s) => s.after.processes)),
+  } : null,
 }]));
 const { host: ours, chromium: theirs } = summary;
 const row = (label, a, b, unit) => console.log(`${label.padEnd(34)}${(a.toFixed(0) + unit).padStart(12)}${(b.toFixed(0) + unit).padStart(12)}${(a / b).toFixed(2).padStart(9)}`);
@@ -162,5 +190,6 @@ row('process start to first paint', ours.firstPaintMs, theirs.firstPaintMs, ' ms
 row('  of which: start to page navigation', ours.navigationMs, theirs.navigationMs, ' ms');
 row('memory of the process tree (PSS)', ours.memoryMib, theirs.memoryMib, ' MiB');
 console.log(`processes in the tree: host ${ours.processes}, chromium ${theirs.processes}`);
+console.log(`host with the mini window open too: ${ours.withMini.memoryMib.toFixed(0)} MiB in ${ours.withMini.processes} processes`);
 console.log(`goals: first paint <= 300 ms: ${ours.firstPaintMs <= 300 ? 'met' : 'missed'}; faster than chromium: ${ours.firstPaintMs < theirs.firstPaintMs ? 'met' : 'missed'}; ` +
   `memory <= 160 MiB: ${ours.memoryMib <= 160 ? 'met' : 'missed'}; <= 0.5 x chromium: ${ours.memoryMib <= 0.5 * theirs.memoryMib ? 'met' : 'missed'}`);

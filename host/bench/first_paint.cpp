@@ -1,11 +1,13 @@
-// The desktop application as shipped (same shell, host and bundled screens), which also reports when its
-// main window first painted the screens: one line "first-paint <navigation start> <first paint>" (epoch
-// milliseconds) on stdout after one with its content rules, then it runs on until it is ended. The
+// The desktop application as shipped (same shell, host, game watcher and bundled screens), which also
+// reports when its main window first painted the screens: one line "first-paint <navigation start> <first
+// paint>" (epoch milliseconds) on stdout after one with its content rules, then it runs on until it is
+// ended. On SIGUSR1 it opens the mini window as well and says "mini-shown" once its page has loaded. The
 // benchmark measures it from outside.
 
 #include "core/content_rules.hpp"
 #include "core/host.hpp"
 #include "gtk/driver.hpp"
+#include "lol/watcher.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -35,7 +37,8 @@ int main() {
         std::cerr << shell.error().message << std::endl;
         return 2;
     }
-    Host host(**shell, {});
+    // The start-up routine starts the game watcher, as in the application.
+    Host host(**shell, neugeut::lol::start_watcher);
     auto started = (*shell)->start(host);
     if (!started || !gtk::driver::wait_for_page(**shell, WindowLabel::Main, "app://localhost/")) {
         std::cerr << "the main window did not load" << std::endl;
@@ -59,6 +62,7 @@ int main() {
               << std::endl;
     // Runs like the application until the benchmark ends it, then leaves no data behind.
     static bool ended = false;
+    static bool mini_asked = false;
     g_unix_signal_add(
         SIGTERM,
         [](gpointer) -> gboolean {
@@ -66,7 +70,23 @@ int main() {
             return G_SOURCE_REMOVE;
         },
         nullptr);
-    gtk::driver::run_until([] { return ended; }, std::chrono::hours(1));
+    g_unix_signal_add(
+        SIGUSR1,
+        [](gpointer) -> gboolean {
+            mini_asked = true;
+            return G_SOURCE_REMOVE;
+        },
+        nullptr);
+    gtk::driver::run_until([] { return ended || mini_asked; }, std::chrono::hours(1));
+    if (!ended && mini_asked) {
+        if (!host.show_window(WindowLabel::Mini) ||
+            !gtk::driver::wait_for_page(**shell, WindowLabel::Mini, "app://localhost/")) {
+            std::cerr << "the mini window did not load" << std::endl;
+            return 2;
+        }
+        std::cout << "mini-shown" << std::endl;
+        gtk::driver::run_until([] { return ended; }, std::chrono::hours(1));
+    }
     std::filesystem::remove_all(directory);
     return 0;
 }
