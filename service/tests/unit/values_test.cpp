@@ -1,5 +1,6 @@
 #include "clock.hpp"
 #include "db/values.hpp"
+#include "rest/executor.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -103,6 +104,29 @@ TEST(Values, WritesJsonStringsWithEscapes) {
         std::string json;
         append_json_string(json, text);
         EXPECT_EQ(nlohmann::json::parse(json).get<std::string>(), text);
+    }
+}
+
+TEST(Values, RowsReadBackWholeHoweverManyWereExpected) {
+    // Room is made for the expected rows after the first one; fewer, more or none must not matter.
+    for (std::size_t expected : {0, 1, 3, 50, 1000}) {
+        for (std::size_t count : {0, 1, 2, 300}) {
+            rest::RowSet rows;
+            rows.expect(expected);
+            for (std::size_t r = 0; r < count; ++r) {
+                JsonText& json = rows.start_row();
+                json.append("{\"n\":");
+                append_json_string(json, std::string(r % 70, 'x') + "\"" + std::to_string(r));
+                json.append('}');
+                rows.end_row();
+            }
+            ASSERT_EQ(rows.size(), count);
+            for (std::size_t r = 0; r < count; ++r)
+                EXPECT_EQ(nlohmann::json::parse(rows[r])["n"],
+                          std::string(r % 70, 'x') + "\"" + std::to_string(r));
+            auto array = nlohmann::json::parse(std::move(rows).take_array());
+            EXPECT_EQ(array.size(), count) << expected;
+        }
     }
 }
 
