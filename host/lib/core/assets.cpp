@@ -1,5 +1,7 @@
 #include "core/assets.hpp"
 
+#include <neugeut/hex.hpp>
+
 #include <array>
 
 namespace neugeut::host {
@@ -30,16 +32,6 @@ std::string_view content_type_of(std::string_view path) {
             return type;
     }
     return "application/octet-stream";
-}
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 // The decoded path relative to the root, or nothing when it is malformed or tries to step outside the root

@@ -1,5 +1,7 @@
 #include "rest/query.hpp"
 
+#include <neugeut/hex.hpp>
+
 #include <cctype>
 #include <functional>
 #include <set>
@@ -10,16 +12,6 @@ namespace {
 
 Unexpected<ApiError> parse_error(std::string message, std::string details = {}) {
     return fail_with(ErrorCode::QueryParse, std::move(message), std::move(details));
-}
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 // Strips the quotes of a "quoted" name, as the grammar allows them around identifiers.
