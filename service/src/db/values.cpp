@@ -285,18 +285,6 @@ void append_json_string(JsonText& out, std::string_view text) {
     append_escaped(out, text.substr(plain));
 }
 
-void append_json_string(std::string& out, std::string_view text) {
-    if (plain_prefix(text) == text.size()) {
-        out += '"';
-        out += text;
-        out += '"';
-        return;
-    }
-    JsonText json;
-    append_json_string(json, text);
-    out += json.view();
-}
-
 void append_json_number(JsonText& out, double value) {
     if (!std::isfinite(value)) {
         out.append("null");
@@ -305,12 +293,6 @@ void append_json_number(JsonText& out, double value) {
     constexpr std::size_t LONGEST = 32; // the shortest form of any double is at most 24 characters
     char* at = out.room(LONGEST);
     out.wrote(static_cast<std::size_t>(std::to_chars(at, at + LONGEST, value).ptr - at));
-}
-
-void append_json_number(std::string& out, double value) {
-    JsonText json;
-    append_json_number(json, value);
-    out += json.view();
 }
 
 void append_json(JsonText& out, const Column& column, const Statement& statement, int i) {

@@ -62,8 +62,6 @@ class JsonText {
 // Appends the JSON text of the statement's column i, as the column's type reads.
 void append_json(JsonText& out, const Column& column, const Statement& statement, int i);
 void append_json_string(JsonText& out, std::string_view text);
-void append_json_string(std::string& out, std::string_view text);
 void append_json_number(JsonText& out, double value);
-void append_json_number(std::string& out, double value);
 
 } // namespace neugeut::service::db

@@ -140,20 +140,22 @@ SqlValue literal_value(const std::string& literal) {
 } // namespace
 
 std::string json_list(const std::vector<SqlValue>& values) {
-    std::string out = "[";
+    db::JsonText out;
+    out.append('[');
     for (const auto& value : values) {
         if (out.size() > 1)
-            out += ',';
+            out.append(',');
         if (auto* i = std::get_if<std::int64_t>(&value))
-            out += std::to_string(*i);
+            out.append(std::to_string(*i));
         else if (auto* d = std::get_if<double>(&value))
             db::append_json_number(out, *d);
         else if (auto* s = std::get_if<std::string>(&value))
             db::append_json_string(out, *s);
         else
-            out += "null";
+            out.append("null");
     }
-    return out + "]";
+    out.append(']');
+    return std::move(out).take();
 }
 
 void Executor::Condition::add(std::string fragment, std::vector<SqlValue> values) {
@@ -247,9 +249,11 @@ ApiResult<Executor::Fetched> Executor::fetch(const Table& table, const std::vect
     // The text before each output's value: "{" or "," and the quoted key.
     std::vector<std::string> prefixes;
     for (std::size_t o = 0; o < outputs.size(); ++o) {
-        std::string prefix = o == 0 ? "{" : ",";
+        db::JsonText prefix;
+        prefix.append(o == 0 ? '{' : ',');
         db::append_json_string(prefix, outputs[o].key);
-        prefixes.push_back(prefix + ":");
+        prefix.append(':');
+        prefixes.push_back(std::move(prefix).take());
     }
     if (outputs.empty())
         prefixes.push_back("{");

@@ -91,9 +91,9 @@ TEST(Values, ConvertJsonToEachColumnTypeOrRefuseIt) {
 }
 
 TEST(Values, WritesJsonStringsWithEscapes) {
-    std::string out;
+    JsonText out;
     append_json_string(out, "a\"b\\c\n\x01한");
-    EXPECT_EQ(out, "\"a\\\"b\\\\c\\n\\u0001한\"");
+    EXPECT_EQ(out.view(), "\"a\\\"b\\\\c\\n\\u0001한\"");
     // Long texts take the eight-bytes-at-a-time path: whatever the mix, the JSON reads back as the text.
     const std::string pieces[] = {"a", "한", "\"", "\\", "\n", "\x1f", " ", "~", "\x7f", "12345678"};
     std::mt19937 random(7);
@@ -101,9 +101,9 @@ TEST(Values, WritesJsonStringsWithEscapes) {
         std::string text;
         for (int i = static_cast<int>(random() % 40); i > 0; --i)
             text += pieces[random() % std::size(pieces)];
-        std::string json;
+        JsonText json;
         append_json_string(json, text);
-        EXPECT_EQ(nlohmann::json::parse(json).get<std::string>(), text);
+        EXPECT_EQ(nlohmann::json::parse(json.view()).get<std::string>(), text);
     }
 }
 
