@@ -1,21 +1,25 @@
 # The server functions under /functions/v1 and the local assistant behind chat.
 target_sources(neugeut_service_core PRIVATE
   src/functions/korean.cpp
-  src/functions/numbers.cpp
-  src/functions/lexicon.cpp
-  src/functions/understanding.cpp
-  src/functions/wording.cpp
-  src/functions/records.cpp
-  src/functions/answers.cpp
-  src/functions/local_model.cpp
-  src/functions/conversations.cpp
-  src/functions/market.cpp
-  src/functions/game_champions.cpp
-  src/functions/game_catalog.cpp
+  src/functions/rows.cpp
   src/functions/routes.cpp
-  src/functions/chat.cpp
-  src/functions/game_info.cpp
-  src/functions/invest.cpp
+  # The chat stream and the seam a reply writer plugs into.
+  src/functions/chat/chat.cpp
+  src/functions/chat/conversations.cpp
+  src/functions/chat/profile.cpp
+  # The local, rule-based writer behind that seam.
+  src/functions/chat/local/numbers.cpp
+  src/functions/chat/local/lexicon.cpp
+  src/functions/chat/local/understanding.cpp
+  src/functions/chat/local/wording.cpp
+  src/functions/chat/local/records.cpp
+  src/functions/chat/local/answers.cpp
+  src/functions/chat/local/local_model.cpp
+  src/functions/game/game_champions.cpp
+  src/functions/game/game_catalog.cpp
+  src/functions/game/game_info.cpp
+  src/functions/market/market.cpp
+  src/functions/market/invest.cpp
 )
 
 if(TARGET neugeut-service-tests)

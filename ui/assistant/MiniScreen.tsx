@@ -1,4 +1,4 @@
-import { useState } from 'react';
+import { useState, type ComponentType } from 'react';
 import { ChipTabs } from '../foundation/Chip';
 import { PREFERENCE_KEYS, readPreference, writePreference } from '../foundation/preferences';
 import { ConversationScreen } from './ConversationScreen';
@@ -16,7 +16,13 @@ export function storedMiniTab(): MiniTab {
   return readPreference(PREFERENCE_KEYS.miniTab) === 'game' ? 'game' : 'chat';
 }
 
-export default function MiniScreen() {
+interface MiniScreenProps {
+  // The game companion's compact page, handed in by the composition root so this area never
+  // imports the game's; without it the tab is a plain frame.
+  gameTab?: ComponentType;
+}
+
+export default function MiniScreen({ gameTab: GameTab = GameFrame }: MiniScreenProps) {
   const [tab, setTab] = useState<MiniTab>(storedMiniTab);
 
   function handleSelect(next: MiniTab) {
@@ -29,13 +35,12 @@ export default function MiniScreen() {
       <ChipTabs tabs={TABS} selected={tab} onSelect={handleSelect} label="작은 창" className="mini__tabs" />
       {/* Only the current tab's body exists: leaving the chat drops its state and stops a reply. */}
       <div className="mini__body" role="tabpanel">
-        {tab === 'chat' ? <ConversationScreen compact /> : <GameFrame />}
+        {tab === 'chat' ? <ConversationScreen compact /> : <GameTab />}
       </div>
     </div>
   );
 }
 
-// The game companion's compact page takes this place once it exists.
 function GameFrame() {
   return <div className="mini__game" />;
 }

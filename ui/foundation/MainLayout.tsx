@@ -1,6 +1,5 @@
-import { createContext, Suspense, useContext, useState } from 'react';
+import { createContext, Suspense, useContext, useState, type ComponentType } from 'react';
 import { PageBoundary } from './PageBoundary';
-import { PAGE_COMPONENTS } from './pageRegistry';
 import { START_PAGE, type PageId } from './pages';
 import { Sidebar } from './Sidebar';
 
@@ -17,9 +16,9 @@ export function useSelectPage(): (page: PageId) => void {
 // kept in view while the column scrolls, and under it the current page. Only the current page
 // exists, so leaving a page discards its state. The current page is never stored: every start opens
 // the dashboard.
-export function MainLayout() {
+export function MainLayout({ pages }: { pages: Readonly<Record<PageId, ComponentType>> }) {
   const [page, setPage] = useState<PageId>(START_PAGE);
-  const Page = PAGE_COMPONENTS[page];
+  const Page = pages[page];
 
   return (
     <PageSelectionContext.Provider value={setPage}>

@@ -5,8 +5,8 @@ import { HandoffScreen } from './HandoffScreen';
 import { isInHost, windowLabel } from './host';
 import { MainLayout } from './MainLayout';
 import { PageBoundary } from './PageBoundary';
-import { MiniScreen } from './pageRegistry';
 import { ProfileProvider, useProfile } from './ProfileProvider';
+import type { ScreenRegistry } from './screenRegistry';
 import { decideRoute, isMiniMode } from './routing';
 import { SessionContext, useSessionTracking } from './session';
 import { SignInScreen } from './SignInScreen';
@@ -28,18 +28,24 @@ function useAddress() {
 
 // The root of every set of screens: it tracks the session and the profile and decides which screen
 // fills the window.
-export function Shell() {
+export function Shell({ screens }: { screens: ScreenRegistry }) {
   const { session, loading } = useSessionTracking();
   return (
     <SessionContext.Provider value={session}>
       <ProfileProvider userId={session?.user.id ?? null}>
-        <Route sessionLoading={loading} signedIn={session !== null} />
+        <Route sessionLoading={loading} signedIn={session !== null} screens={screens} />
       </ProfileProvider>
     </SessionContext.Provider>
   );
 }
 
-function Route({ sessionLoading, signedIn }: { sessionLoading: boolean; signedIn: boolean }) {
+interface RouteProps {
+  sessionLoading: boolean;
+  signedIn: boolean;
+  screens: ScreenRegistry;
+}
+
+function Route({ sessionLoading, signedIn, screens }: RouteProps) {
   const profile = useProfile();
   const address = useAddress();
   const route = decideRoute({
@@ -64,11 +70,11 @@ function Route({ sessionLoading, signedIn }: { sessionLoading: boolean; signedIn
       return (
         <PageBoundary>
           <Suspense fallback={null}>
-            <MiniScreen />
+            <screens.mini />
           </Suspense>
         </PageBoundary>
       );
     case 'main':
-      return <MainLayout />;
+      return <MainLayout pages={screens.pages} />;
   }
 }

@@ -3,7 +3,7 @@
 
 #include "app.hpp"
 #include "crypto.hpp"
-#include "functions/reply_model.hpp"
+#include "functions/chat/reply_model.hpp"
 #include "functions/routes.hpp"
 
 #include <boost/asio/connect.hpp>

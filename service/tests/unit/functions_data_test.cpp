@@ -1,10 +1,10 @@
 #include "clock.hpp"
-#include "functions/game_catalog.hpp"
+#include "functions/chat/local/numbers.hpp"
+#include "functions/chat/local/records.hpp"
+#include "functions/chat/local/wording.hpp"
+#include "functions/game/game_catalog.hpp"
 #include "functions/korean.hpp"
-#include "functions/market.hpp"
-#include "functions/numbers.hpp"
-#include "functions/records.hpp"
-#include "functions/wording.hpp"
+#include "functions/market/market.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "functions/understanding.hpp"
+#include "functions/chat/local/understanding.hpp"
 
 #include <gtest/gtest.h>
 

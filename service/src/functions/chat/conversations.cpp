@@ -1,8 +1,8 @@
-#include "functions/conversations.hpp"
+#include "functions/chat/conversations.hpp"
 
 #include "crypto.hpp"
 #include "functions/korean.hpp"
-#include "functions/records.hpp"
+#include "functions/rows.hpp"
 
 namespace neugeut::service::functions {
 

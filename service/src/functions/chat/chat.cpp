@@ -3,10 +3,10 @@
 // side whatever the client does, so a client that goes away mid-reply loses nothing.
 
 #include "crypto.hpp"
-#include "functions/conversations.hpp"
+#include "functions/chat/conversations.hpp"
+#include "functions/chat/local/local_model.hpp"
+#include "functions/chat/profile.hpp"
 #include "functions/korean.hpp"
-#include "functions/local_model.hpp"
-#include "functions/records.hpp"
 #include "functions/routes.hpp"
 #include "rpc/procedures.hpp"
 

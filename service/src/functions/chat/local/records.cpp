@@ -1,9 +1,9 @@
-#include "functions/records.hpp"
+#include "functions/chat/local/records.hpp"
 
 #include "clock.hpp"
+#include "functions/chat/local/numbers.hpp"
+#include "functions/chat/local/wording.hpp"
 #include "functions/korean.hpp"
-#include "functions/numbers.hpp"
-#include "functions/wording.hpp"
 #include "rpc/instrument_catalog.hpp"
 
 #include <nlohmann/json.hpp>
@@ -16,16 +16,6 @@ namespace neugeut::service::functions {
 
 namespace {
 
-std::string text_of(db::Statement& row, int i) {
-    return std::string(row.text(i));
-}
-
-std::optional<std::string> optional_text(db::Statement& row, int i) {
-    if (row.is_null(i))
-        return std::nullopt;
-    return text_of(row, i);
-}
-
 // A calendar date with months and days out of range carried over, as in (2025, 13, 0) = 2025-12-31.
 std::string normalised_date(int year, int month, int day) {
     int zero_based = month - 1;
@@ -37,29 +27,6 @@ std::string normalised_date(int year, int month, int day) {
 }
 
 } // namespace
-
-ApiResult<void> each_row(db::Database& db, const std::string& sql, std::initializer_list<db::SqlValue> params,
-                         const std::function<void(db::Statement&)>& on_row) {
-    auto statement = NEUGEUT_TRY(db.prepare(sql));
-    int index = 1;
-    for (const auto& value : params)
-        statement->bind(index++, value);
-    while (NEUGEUT_TRY(statement->step()))
-        on_row(*statement);
-    return {};
-}
-
-ApiResult<Profile> load_profile(db::Database& db, const std::string& user) {
-    Profile profile;
-    NEUGEUT_TRY(
-        each_row(db, "SELECT nickname, autosave, ifnull(ledger_month_start, 1) FROM profiles WHERE id = ?",
-                 {user}, [&](db::Statement& row) {
-                     profile.nickname = optional_text(row, 0);
-                     profile.autosave = row.integer(1) != 0;
-                     profile.month_start = static_cast<int>(std::clamp<std::int64_t>(row.integer(2), 1, 31));
-                 }));
-    return profile;
-}
 
 LedgerPeriod ledger_period(std::string_view day, int start_day) {
     int year = std::atoi(std::string(day.substr(0, 4)).c_str());

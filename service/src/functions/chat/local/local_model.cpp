@@ -1,11 +1,11 @@
-#include "functions/local_model.hpp"
+#include "functions/chat/local/local_model.hpp"
 
-#include "functions/answers.hpp"
+#include "functions/chat/local/answers.hpp"
+#include "functions/chat/local/numbers.hpp"
+#include "functions/chat/local/records.hpp"
 #include "functions/hashing.hpp"
 #include "functions/korean.hpp"
-#include "functions/market.hpp"
-#include "functions/numbers.hpp"
-#include "functions/records.hpp"
+#include "functions/market/market.hpp"
 #include "rpc/instrument_catalog.hpp"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 
 #include "clock.hpp"
 #include "db/database.hpp"
-#include "functions/reply_model.hpp"
+#include "functions/chat/reply_model.hpp"
 
 #include <nlohmann/json.hpp>
 

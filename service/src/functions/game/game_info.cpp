@@ -2,7 +2,7 @@
 // dictionary, game_augments), a champion's skills and build, and the items of the mode. Every answer
 // carries the source stamp.
 
-#include "functions/game_catalog.hpp"
+#include "functions/game/game_catalog.hpp"
 #include "functions/routes.hpp"
 
 #include <nlohmann/json.hpp>

@@ -1,9 +1,9 @@
-#include "functions/answers.hpp"
+#include "functions/chat/local/answers.hpp"
 
 #include "clock.hpp"
+#include "functions/chat/local/lexicon.hpp"
+#include "functions/chat/local/numbers.hpp"
 #include "functions/korean.hpp"
-#include "functions/lexicon.hpp"
-#include "functions/numbers.hpp"
 #include "rpc/instrument_catalog.hpp"
 
 #include <algorithm>

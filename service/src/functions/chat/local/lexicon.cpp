@@ -1,4 +1,4 @@
-#include "functions/lexicon.hpp"
+#include "functions/chat/local/lexicon.hpp"
 
 #include "functions/korean.hpp"
 

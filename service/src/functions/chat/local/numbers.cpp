@@ -1,4 +1,4 @@
-#include "functions/numbers.hpp"
+#include "functions/chat/local/numbers.hpp"
 
 #include "functions/korean.hpp"
 

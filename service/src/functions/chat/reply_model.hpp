@@ -5,7 +5,6 @@
 // text pieces as the provider sends them, turns the provider's tool calls into record proposals, and
 // reports its usage so the call is logged for the cost page. Keys are never part of the service.
 
-#include "functions/wording.hpp"
 #include "rest/executor.hpp"
 
 #include <nlohmann/json.hpp>
@@ -16,6 +15,12 @@
 #include <vector>
 
 namespace neugeut::service::functions {
+
+// The mascot's look that goes with a reply.
+struct Look {
+    std::string mode = "casual";
+    std::string expression = "default";
+};
 
 struct PastMessage {
     std::string role; // user or assistant

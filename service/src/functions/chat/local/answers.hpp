@@ -4,10 +4,10 @@
 // webtoons, meals, workouts, this month's trades, what it remembers; and the small talk that looks at the
 // records (what to train today, whether a late snack is fine).
 
-#include "functions/records.hpp"
-#include "functions/reply_model.hpp"
-#include "functions/understanding.hpp"
-#include "functions/wording.hpp"
+#include "functions/chat/local/records.hpp"
+#include "functions/chat/local/understanding.hpp"
+#include "functions/chat/local/wording.hpp"
+#include "functions/chat/reply_model.hpp"
 
 #include <optional>
 #include <string>

@@ -4,6 +4,8 @@
 // Every statement is limited to the user's rows and binds every value.
 
 #include "db/database.hpp"
+#include "functions/chat/profile.hpp"
+#include "functions/rows.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -13,17 +15,6 @@
 #include <vector>
 
 namespace neugeut::service::functions {
-
-// Runs a statement and hands each row to the callback.
-ApiResult<void> each_row(db::Database& db, const std::string& sql, std::initializer_list<db::SqlValue> params,
-                         const std::function<void(db::Statement&)>& on_row);
-
-struct Profile {
-    std::optional<std::string> nickname;
-    bool autosave = false;
-    int month_start = 1;
-};
-ApiResult<Profile> load_profile(db::Database& db, const std::string& user);
 
 // The ledger month that contains the day, for a month that begins on start_day.
 struct LedgerPeriod {

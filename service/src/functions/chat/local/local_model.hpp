@@ -4,7 +4,7 @@
 // short casual reply with the records it proposes. It answers at once and costs nothing; its calls are
 // still logged, under the provider "local".
 
-#include "functions/reply_model.hpp"
+#include "functions/chat/reply_model.hpp"
 
 namespace neugeut::service::functions {
 

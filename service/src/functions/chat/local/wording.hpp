@@ -3,7 +3,8 @@
 // How 느긋이 says things: the texts of dates, money and records, the action summaries under a reply,
 // the small-talk lines, and the look that goes with a reply.
 
-#include "functions/understanding.hpp"
+#include "functions/chat/local/understanding.hpp"
+#include "functions/chat/reply_model.hpp"
 
 #include <optional>
 #include <string>
@@ -11,11 +12,6 @@
 #include <vector>
 
 namespace neugeut::service::functions {
-
-struct Look {
-    std::string mode = "casual";
-    std::string expression = "default";
-};
 
 // What a part of a reply feels like; the strongest mood of all parts gives the reply's look.
 enum class Mood {

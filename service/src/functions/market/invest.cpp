@@ -1,9 +1,9 @@
 // /functions/v1/invest-quotes and /functions/v1/invest-sync: prices of the caller's instruments from the
 // stored daily candles, with the dollar rate; and filling one instrument's candles and news.
 
-#include "functions/market.hpp"
-#include "functions/records.hpp"
+#include "functions/market/market.hpp"
 #include "functions/routes.hpp"
+#include "functions/rows.hpp"
 
 #include <nlohmann/json.hpp>
 

@@ -1,9 +1,9 @@
-#include "functions/wording.hpp"
+#include "functions/chat/local/wording.hpp"
 
 #include "clock.hpp"
+#include "functions/chat/local/lexicon.hpp"
+#include "functions/chat/local/numbers.hpp"
 #include "functions/korean.hpp"
-#include "functions/lexicon.hpp"
-#include "functions/numbers.hpp"
 
 #include <cmath>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "functions/game_catalog.hpp"
+#include "functions/game/game_catalog.hpp"
 
 #include "functions/hashing.hpp"
 #include "functions/korean.hpp"

@@ -1,8 +1,8 @@
-#include "functions/market.hpp"
+#include "functions/market/market.hpp"
 
 #include "functions/hashing.hpp"
 #include "functions/korean.hpp"
-#include "functions/records.hpp"
+#include "functions/rows.hpp"
 
 #include <cmath>
 #include <set>

@@ -1,0 +1,22 @@
+#include "functions/chat/profile.hpp"
+
+#include "functions/rows.hpp"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace neugeut::service::functions {
+
+ApiResult<Profile> load_profile(db::Database& db, const std::string& user) {
+    Profile profile;
+    NEUGEUT_TRY(
+        each_row(db, "SELECT nickname, autosave, ifnull(ledger_month_start, 1) FROM profiles WHERE id = ?",
+                 {user}, [&](db::Statement& row) {
+                     profile.nickname = optional_text(row, 0);
+                     profile.autosave = row.integer(1) != 0;
+                     profile.month_start = static_cast<int>(std::clamp<std::int64_t>(row.integer(2), 1, 31));
+                 }));
+    return profile;
+}
+
+} // namespace neugeut::service::functions

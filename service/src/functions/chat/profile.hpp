@@ -1,0 +1,20 @@
+#pragma once
+
+// The parts of the user's profile that shape a reply: how 느긋이 calls the user, whether records are
+// saved at once, and the day the ledger month starts.
+
+#include "db/database.hpp"
+
+#include <optional>
+#include <string>
+
+namespace neugeut::service::functions {
+
+struct Profile {
+    std::optional<std::string> nickname;
+    bool autosave = false;
+    int month_start = 1;
+};
+ApiResult<Profile> load_profile(db::Database& db, const std::string& user);
+
+} // namespace neugeut::service::functions

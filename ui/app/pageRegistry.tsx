@@ -1,0 +1,34 @@
+import { lazy, type ComponentType } from 'react';
+import { placeholderPage } from '../foundation/PlaceholderPage';
+import type { ScreenRegistry } from '../foundation/screenRegistry';
+
+// Which component draws each page of the main layout, and the mini window's screen.
+//
+// Each page lives in its own area and is imported lazily, so its code (and the chart library) stays
+// out of the first download and arrives when the page is first opened. A page not built yet is a
+// plain frame with its title. To put a page in place, change its one line to
+//
+//   ledger: lazy(() => import('../money/LedgerPage')),
+//
+// where the module's default export is the page component, taking no props.
+const MiniScreen = lazy(() => import('../assistant/MiniScreen'));
+
+// The mini window's screen: the tab row with the compact chat and, on its game tab, the game
+// companion's compact page (handed in here, so the assistant's area never imports the game's).
+function MiniWindow() {
+  return <MiniScreen />;
+}
+
+export const SCREENS: ScreenRegistry = {
+  pages: {
+    dashboard: placeholderPage('dashboard'),
+    assistant: lazy(() => import('../assistant/AssistantPage')),
+    invest: placeholderPage('invest'),
+    ledger: lazy(() => import('../money/LedgerPage')),
+    webtoon: placeholderPage('webtoon'),
+    game: placeholderPage('game'),
+    cost: placeholderPage('cost'),
+    community: lazy(() => import('../foundation/ComingLater')),
+  } satisfies Record<string, ComponentType>,
+  mini: MiniWindow,
+};

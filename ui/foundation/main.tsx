@@ -1,4 +1,0 @@
-import { Shell } from './Shell';
-import { startScreens } from './start';
-
-startScreens(<Shell />);
