@@ -28,7 +28,7 @@ export default defineConfig({
         test: {
           name: 'service',
           root: '.',
-          include: ['service/tests/**/*.test.ts'],
+          include: ['service/tests/**/*.test.ts', 'scripts/tests/**/*.test.ts'],
           environment: 'node',
           testTimeout: 20000,
           hookTimeout: 60000,
