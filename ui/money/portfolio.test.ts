@@ -50,7 +50,38 @@ describe('computePositions', () => {
   it('rounds half up where plain multiplication would not', () => {
     expect(roundHalfUp(1.005, 2)).toBe(1.01);
     expect(roundHalfUp(0.000000015, 8)).toBe(0.00000002);
+    expect(roundHalfUp(0.123456785, 8)).toBe(0.12345679);
     expect(roundHalfUp(1e-12, 8)).toBe(0);
+    expect(roundHalfUp(-0.000000001, 8)).toBe(0);
+    expect(Object.is(roundHalfUp(-0.000000001, 8), -0)).toBe(false);
+  });
+
+  it('rounds exactly as the decimal text reads, at every size', () => {
+    // The reference shifts the decimal point in the text itself; the rule takes a faster road where it can.
+    const reference = (value: number, places: number) => {
+      const [mantissa, exponent = '0'] = String(value).split('e');
+      const whole = Math.round(Number(`${mantissa}e${Number(exponent) + places}`));
+      const [m, e = '0'] = String(whole).split('e');
+      const result = Number(`${m}e${Number(e) - places}`);
+      return result === 0 ? 0 : result;
+    };
+    let seed = 12345;
+    const random = () => ((seed = (seed * 1103515245 + 12345) % 2 ** 31) / 2 ** 31);
+    const differing: string[] = [];
+    for (let i = 0; i < 10_000; i++) {
+      const digits = Math.floor(random() * 12);
+      const magnitude = 10 ** (Math.floor(random() * 16) - 6);
+      // Many values end in a 5 just past the rounded place: the halves are where roads part.
+      const eighths = String(Math.floor(random() * 1e8)).padStart(8, '0');
+      const value =
+        i % 3 === 0 ? Number((random() * magnitude).toFixed(digits) + '5')
+        : i % 3 === 1 ? Number(`${Math.floor(random() * magnitude)}.${eighths}5`)
+        : (random() - 0.3) * magnitude;
+      for (const places of [2, 8]) {
+        if (roundHalfUp(value, places) !== reference(value, places)) differing.push(`${value} at ${places}`);
+      }
+    }
+    expect(differing).toEqual([]);
   });
 });
 

@@ -14,7 +14,10 @@ export interface Instrument {
   currency: string;
 }
 
-/** A row of `trades`, with the numbers read as numbers and `traded_at` as an ISO 8601 UTC instant. */
+/**
+ * A row of `trades`, with the numbers read as numbers. `traded_at` is written as `Date.toISOString()`
+ * writes it (UTC, milliseconds, "Z"): the fold and the review order and bound trades by its text.
+ */
 export interface Trade {
   id: string;
   instrument_id: string;
@@ -73,13 +76,34 @@ export interface PortfolioValuation {
 export const SELL_TOLERANCE = 0.000000001;
 
 /**
- * Rounds half up at the given number of decimals. The decimal text of the number is shifted instead
- * of multiplying, so 1.005 (stored as 1.00499999…) still rounds to 1.01 at two places.
+ * Rounds half up at the given number of decimals, as the number's decimal text reads: 1.005 (stored as
+ * 1.00499999…) still rounds to 1.01 at two places.
  */
 export function roundHalfUp(value: number, places: number): number {
   if (!Number.isFinite(value)) return value;
-  const rounded = shift(Math.round(shift(value, places)), -places);
-  return rounded === 0 ? 0 : rounded;
+  const factor = 10 ** places;
+  const magnitude = Math.abs(value);
+  // With 17 significant digits at most, a number this large has no more decimals than asked for.
+  if (magnitude >= 10 ** (17 - places)) return value;
+  // The fraction apart from the whole part is exact, and scaled it strays by far less than a unit.
+  const whole = Math.trunc(value);
+  const scaled = (value - whole) * factor;
+  const below = Math.floor(scaled);
+  const part = scaled - below;
+  // How far the decimal text may lie from the double itself, in units of the last place kept (half an
+  // ulp of the value), with room for the product's own error. Clear of a half by more than that, the
+  // double and its text round alike, and whole units divided back give the double of the decimal.
+  const doubt = magnitude * factor * 2 ** -53 + 1e-6;
+  const units = whole * factor;
+  if (Math.abs(part - 0.5) > doubt && Math.abs(units) < 2 ** 52) {
+    return tidy((units + (part < 0.5 ? below : below + 1)) / factor);
+  }
+  return tidy(shift(Math.round(shift(value, places)), -places));
+}
+
+/** No "-0": a loss rounded to nothing is nothing. */
+function tidy(value: number): number {
+  return value === 0 ? 0 : value;
 }
 
 /** value × 10^places, done on the decimal text (which may carry an exponent of its own: 1.5e-8). */
@@ -111,10 +135,16 @@ export const SIDE_LABELS: Record<TradeSide, string> = { initial: '원래 보유'
  * the other sides, so a buy and a sell stamped with the same instant never refuse the sell.
  */
 export function foldOrder<T extends Pick<Trade, 'traded_at' | 'side'>>(trades: readonly T[]): T[] {
-  return [...trades].sort((a, b) => {
-    if (a.traded_at !== b.traded_at) return a.traded_at < b.traded_at ? -1 : 1;
-    return Number(a.side === 'sell') - Number(b.side === 'sell');
-  });
+  // The service answers in time order already; a journal in order needs only the check.
+  for (let i = 1; i < trades.length; i++) {
+    if (compareFold(trades[i - 1]!, trades[i]!) > 0) return [...trades].sort(compareFold);
+  }
+  return [...trades];
+}
+
+function compareFold(a: Pick<Trade, 'traded_at' | 'side'>, b: Pick<Trade, 'traded_at' | 'side'>): number {
+  if (a.traded_at !== b.traded_at) return a.traded_at < b.traded_at ? -1 : 1;
+  return Number(a.side === 'sell') - Number(b.side === 'sell');
 }
 
 /** The running holding of one instrument while trades are applied. */

@@ -2,7 +2,7 @@
 // the price has moved since each buy, and how many trades carry no written reason.
 
 import { deviceZone } from '../foundation/days';
-import { SELL_TOLERANCE, foldOrder, round8, roundHalfUp, type Trade } from './portfolio';
+import { applyTrade, foldOrder, round8, roundHalfUp, type Trade } from './portfolio';
 
 export type Outcome = 'win' | 'loss' | 'even' | 'unknown';
 
@@ -38,9 +38,39 @@ const KOREA_OFFSET_MS = 540 * 60_000;
  * hours gives the same month on every device, whatever its own zone.
  */
 export function monthKeyOf(instant: string): string {
+  // Instants as the journal keeps them ("2025-03-31T16:00:00.000Z") are read as text: nine hours on
+  // moves the date only from 15:00 UTC, and the month only on the month's last day.
+  const match = CANONICAL.exec(instant);
+  if (match) {
+    const [, year, month, day, hour] = match;
+    if (Number(hour) < 15 || Number(day) < daysIn(Number(year), Number(month))) return `${year}-${month}`;
+    return Number(month) === 12 ? `${Number(year) + 1}-01` : `${year}-${String(Number(month) + 1).padStart(2, '0')}`;
+  }
   const time = Date.parse(instant);
   if (Number.isNaN(time)) return '';
   return new Date(time + KOREA_OFFSET_MS).toISOString().slice(0, 7);
+}
+
+const CANONICAL = /^(\d{4})-(\d{2})-(\d{2})T(\d{2}):\d{2}:\d{2}(?:\.\d+)?Z$/;
+
+function daysIn(year: number, month: number): number {
+  if (month === 2) return year % 4 === 0 && (year % 100 !== 0 || year % 400 === 0) ? 29 : 28;
+  return month === 4 || month === 6 || month === 9 || month === 11 ? 30 : 31;
+}
+
+/**
+ * The instants, as the journal writes them (ISO 8601 UTC with milliseconds), that bound a Korean
+ * month: from its first moment up to, not including, the next month's.
+ */
+function monthBounds(month: string): [from: string, to: string] | null {
+  const match = /^(\d{4})-(\d{2})$/.exec(month);
+  if (!match) return null;
+  const year = Number(match[1]);
+  const index = Number(match[2]) - 1;
+  return [
+    new Date(Date.UTC(year, index, 1) - KOREA_OFFSET_MS).toISOString(),
+    new Date(Date.UTC(year, index + 1, 1) - KOREA_OFFSET_MS).toISOString(),
+  ];
 }
 
 /** The months that have buys or sells, newest first. */
@@ -52,6 +82,22 @@ export function tradeMonths(trades: readonly Trade[]): string[] {
     if (month !== '') months.add(month);
   }
   return [...months].sort().reverse();
+}
+
+function itemOf(trade: Trade, side: 'buy' | 'sell', resultPct: number | null, realizedPnl: number | null): ReviewItem {
+  const reason = trade.reason?.trim() ?? '';
+  return {
+    tradeId: trade.id,
+    instrumentId: trade.instrument_id,
+    tradedAt: trade.traded_at,
+    quantity: trade.quantity,
+    price: trade.price,
+    reason: reason === '' ? null : reason,
+    side,
+    resultPct,
+    realizedPnl,
+    outcome: outcomeOf(resultPct),
+  };
 }
 
 function outcomeOf(resultPct: number | null): Outcome {
@@ -70,6 +116,8 @@ export function reviewMonth(
 ): TradeReview {
   const holdings = new Map<string, { quantity: number; avgPrice: number }>();
   const items: ReviewItem[] = [];
+  // Compared as text, like the fold's order: no date is read for each trade.
+  const [from, to] = monthBounds(month) ?? ['', ''];
 
   for (const trade of foldOrder(trades)) {
     let holding = holdings.get(trade.instrument_id);
@@ -77,39 +125,22 @@ export function reviewMonth(
       holding = { quantity: 0, avgPrice: 0 };
       holdings.set(trade.instrument_id, holding);
     }
-    const inMonth = trade.side !== 'initial' && monthKeyOf(trade.traded_at) === month;
-    const reason = trade.reason?.trim() ? trade.reason.trim() : null;
-    const base = {
-      tradeId: trade.id,
-      instrumentId: trade.instrument_id,
-      tradedAt: trade.traded_at,
-      quantity: trade.quantity,
-      price: trade.price,
-      reason,
-    };
+    const inMonth = trade.side !== 'initial' && trade.traded_at >= from && trade.traded_at < to;
+    // A sell is measured against the average before it applies.
+    const avgBefore = holding.avgPrice;
+    // A sell beyond what was held is skipped here too, and so left out of the list.
+    if (!applyTrade(holding, trade) || !inMonth) continue;
 
     if (trade.side === 'sell') {
-      if (trade.quantity > holding.quantity + SELL_TOLERANCE) continue;
-      if (inMonth) {
-        const profit = round8(trade.quantity * (trade.price - holding.avgPrice) - trade.fee);
-        const cost = trade.quantity * holding.avgPrice;
-        const resultPct = cost === 0 ? null : roundHalfUp((profit / cost) * 100, 2);
-        items.push({ ...base, side: 'sell', resultPct, realizedPnl: profit, outcome: outcomeOf(resultPct) });
-      }
-      holding.quantity = round8(holding.quantity - trade.quantity);
-      if (holding.quantity === 0) holding.avgPrice = 0;
-      continue;
-    }
-
-    const quantity = round8(holding.quantity + trade.quantity);
-    const paid = holding.quantity * holding.avgPrice + trade.quantity * trade.price + trade.fee;
-    holding.avgPrice = quantity === 0 ? 0 : round8(paid / quantity);
-    holding.quantity = quantity;
-    if (inMonth) {
+      const profit = round8(trade.quantity * (trade.price - avgBefore) - trade.fee);
+      const cost = trade.quantity * avgBefore;
+      const resultPct = cost === 0 ? null : roundHalfUp((profit / cost) * 100, 2);
+      items.push(itemOf(trade, 'sell', resultPct, profit));
+    } else {
       const current = prices.get(trade.instrument_id);
       const resultPct =
         current === undefined || trade.price <= 0 ? null : roundHalfUp((current / trade.price - 1) * 100, 2);
-      items.push({ ...base, side: 'buy', resultPct, realizedPnl: null, outcome: outcomeOf(resultPct) });
+      items.push(itemOf(trade, 'buy', resultPct, null));
     }
   }
 
@@ -147,12 +178,14 @@ export function reviewCountsLine(review: TradeReview): string {
 
 const shortDates = new Map<string, Intl.DateTimeFormat>();
 
-/** Month and day of an instant in the device's own zone, the Korean short way: "3. 15.". */
-export function shortDate(instant: string): string {
+/**
+ * Month and day of an instant in a time zone (the device's unless given), the Korean short way:
+ * "3. 15.". A list passes the zone it read once, as reading it costs more than the formatting.
+ */
+export function shortDate(instant: string, zone: string = deviceZone()): string {
   const time = Date.parse(instant);
   if (Number.isNaN(time)) return '';
   // Kept per zone: a laptop that travels changes its zone while the page stays open.
-  const zone = deviceZone();
   let format = shortDates.get(zone);
   if (!format) {
     format = new Intl.DateTimeFormat('ko-KR', { month: 'numeric', day: 'numeric', timeZone: zone });
