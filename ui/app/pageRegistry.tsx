@@ -23,7 +23,7 @@ export const SCREENS: ScreenRegistry = {
   pages: {
     dashboard: placeholderPage('dashboard'),
     assistant: lazy(() => import('../assistant/AssistantPage')),
-    invest: placeholderPage('invest'),
+    invest: lazy(() => import('../money/InvestPage')),
     ledger: lazy(() => import('../money/LedgerPage')),
     webtoon: placeholderPage('webtoon'),
     game: placeholderPage('game'),

@@ -34,12 +34,17 @@ function freePort(): Promise<number> {
   });
 }
 
-export async function startApp(): Promise<App> {
+export interface AppOptions {
+  /** Start the service with the demo account and its sample data (`service.demo` then holds it). */
+  seedDemo?: boolean;
+}
+
+export async function startApp(options: AppOptions = {}): Promise<App> {
   // The service must know where the consent page lives before the screens know where the service is,
   // so the screens' port is chosen first.
   const screensPort = await freePort();
   const screensUrl = `http://127.0.0.1:${screensPort}`;
-  const service = await startService({ siteUrl: screensUrl });
+  const service = await startService({ siteUrl: screensUrl, seedDemo: options.seedDemo ?? false });
   const outDir = mkdtempSync(join(tmpdir(), 'neugeut-e2e-screens-'));
   try {
     process.env.VITE_SUPABASE_URL = service.url;

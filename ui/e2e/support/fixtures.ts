@@ -15,12 +15,21 @@ export interface Fixtures {
   onboardedAccount: Account;
   /** Opens `path` on the page with the account's session already stored, as after a sign-in. */
   signIn: (page: Page, account: Account, path?: string) => Promise<void>;
+  /** The demo account with its sample data; needs `test.use({ seedDemo: true })`. */
+  demoAccount: Account;
 }
 
-export const test = base.extend<Fixtures, { app: App }>({
+export interface WorkerFixtures {
+  app: App;
+  /** Start the worker's service with the demo account (a file or block that needs it says so). */
+  seedDemo: boolean;
+}
+
+export const test = base.extend<Fixtures, WorkerFixtures>({
+  seedDemo: [false, { scope: 'worker', option: true }],
   app: [
-    async ({}, use) => {
-      const app = await startApp();
+    async ({ seedDemo }, use) => {
+      const app = await startApp({ seedDemo });
       await use(app);
       await app.stop();
     },
@@ -36,6 +45,12 @@ export const test = base.extend<Fixtures, { app: App }>({
     const account = await signUpAccount(app);
     await markOnboarded(app, account.email);
     await use(account);
+  },
+  demoAccount: async ({ app }, use) => {
+    const demo = app.service.demo;
+    if (!demo) throw new Error('the demo account needs test.use({ seedDemo: true })');
+    const { session } = await clientAs(app, { ...demo, userId: '' });
+    await use({ ...demo, userId: session.user.id });
   },
   signIn: async ({ app }, use) => {
     await use(async (page, account, path = '/') => {

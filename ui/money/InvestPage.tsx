@@ -1,0 +1,196 @@
+import { useCallback, useMemo, useState } from 'react';
+import { Button } from '../foundation/Button';
+import { Chip } from '../foundation/Chip';
+import { ErrorLine } from '../foundation/Field';
+import { Card, LoadingLine } from '../foundation/frames';
+import { OverlayDialog } from '../foundation/OverlayDialog';
+import { Tag } from '../foundation/Tag';
+import { HoldingsCard } from './HoldingsCard';
+import { HoldingTradesCard } from './HoldingTradesCard';
+import { InvestStats } from './InvestStats';
+import {
+  addTrade,
+  deleteTrade,
+  failureText,
+  fetchQuotes,
+  loadTrades,
+  searchInstruments,
+  syncInstrument,
+} from './investData';
+import { displayName, type Instrument, type Trade } from './portfolio';
+import { ReviewCard } from './ReviewCard';
+import { TradeDialog, type TradeDialogCalls } from './TradeDialog';
+import { useInvestJournal, type JournalCalls, type LoadedJournal } from './useInvestJournal';
+import './invest.css';
+
+/** What the investment screen asks of the service; the page passes the real calls, tests their stand-ins. */
+export interface InvestCalls extends JournalCalls, TradeDialogCalls {
+  deleteTrade(id: string): Promise<void>;
+}
+
+const SERVICE_CALLS: InvestCalls = {
+  loadTrades,
+  fetchQuotes,
+  deleteTrade,
+  addTrade,
+  searchInstruments,
+  syncInstrument,
+};
+
+export default function InvestPage() {
+  return <InvestScreen calls={SERVICE_CALLS} />;
+}
+
+/** The dialog asked for, free or fixed on one instrument. */
+type DialogRequest = { fixed: Instrument | null };
+
+export function InvestScreen({ calls }: { calls: InvestCalls }) {
+  const { journal, error, selected, select, reload } = useInvestJournal(calls);
+  const [dialog, setDialog] = useState<DialogRequest | null>(null);
+  const [alert, setAlert] = useState<string | null>(null);
+
+  const handleSaved = useCallback(
+    (instrumentId: string) => {
+      setDialog(null);
+      select(instrumentId);
+      reload();
+    },
+    [select, reload],
+  );
+
+  const handleDelete = useCallback(
+    async (trade: Trade) => {
+      try {
+        await calls.deleteTrade(trade.id);
+      } catch (failure) {
+        setAlert(failureText(failure, '지우지 못했어요'));
+      }
+      reload();
+    },
+    [calls, reload],
+  );
+
+  return (
+    <div className="page page--wide invest">
+      <header className="page__header invest__header">
+        <div>
+          <h1 className="page__title">투자</h1>
+          <p className="page__sub">정보 정리용이에요. 투자 판단은 본인이 해요</p>
+          {journal?.sample ? (
+            <p className="invest__sample">
+              <Tag tone="danger">샘플 데이터</Tag> 현재가·환율·차트·소식은 실제 시장 값이 아니라 만들어 낸 예시예요
+            </p>
+          ) : null}
+        </div>
+        <div className="invest__actions">
+          <Chip onClick={reload}>새로고침</Chip>
+          <Button onClick={() => setDialog({ fixed: null })}>매매 기록 추가</Button>
+        </div>
+      </header>
+      {error !== null ? (
+        <Card className="invest__error">
+          <ErrorLine>{error}</ErrorLine>
+        </Card>
+      ) : null}
+      {journal === null ? (
+        error === null ? <LoadingLine /> : null
+      ) : (
+        <JournalView
+          journal={journal}
+          selected={selected}
+          onSelect={select}
+          onAdd={(instrument) => setDialog({ fixed: instrument })}
+          onDelete={handleDelete}
+        />
+      )}
+      {/* A request made before the trades arrived opens the dialog once they have. */}
+      {dialog !== null && journal !== null ? (
+        <TradeDialog
+          trades={journal.trades}
+          fixed={dialog.fixed}
+          calls={calls}
+          onSaved={handleSaved}
+          onClose={() => setDialog(null)}
+        />
+      ) : null}
+      {alert !== null ? (
+        <OverlayDialog title="기록을 지우지 못했어요" onClose={() => setAlert(null)} className="invest-confirm">
+          <p className="invest-confirm__text" role="alert">
+            {alert}
+          </p>
+          <div className="invest-confirm__actions">
+            <Button onClick={() => setAlert(null)}>확인</Button>
+          </div>
+        </OverlayDialog>
+      ) : null}
+    </div>
+  );
+}
+
+interface JournalViewProps {
+  journal: LoadedJournal;
+  selected: string | null;
+  onSelect: (instrumentId: string) => void;
+  onAdd: (instrument: Instrument) => void;
+  onDelete: (trade: Trade) => Promise<void>;
+}
+
+const NO_NEWS: ReadonlyMap<string, number> = new Map();
+
+/** Everything under the header once the journal is loaded. */
+export function JournalView({ journal, selected, onSelect, onAdd, onDelete }: JournalViewProps) {
+  const { valuation, trades, instruments, prices } = journal;
+  const row = valuation.rows.find((candidate) => candidate.instrument.id === selected);
+  return (
+    <>
+      {valuation.rows.length === 0 ? (
+        <Card className="invest__card invest__empty">
+          <h2 className="interest__title">아직 들고 있는 종목이 없어요</h2>
+          <p className="interest__empty">
+            오른쪽 위 "매매 기록 추가"로 처음 들고 있던 종목부터 넣어 주세요. 차트·수익률·소식이 여기 모여요
+          </p>
+        </Card>
+      ) : (
+        <>
+          <InvestStats valuation={valuation} />
+          <div className="invest__columns">
+            <HoldingsCard
+              rows={valuation.rows}
+              selected={selected}
+              newsCounts={NO_NEWS}
+              noKey={journal.noKey}
+              onSelect={onSelect}
+            />
+            {row ? (
+              <DetailPanel
+                key={row.instrument.id}
+                instrument={row.instrument}
+                trades={trades}
+                onAdd={onAdd}
+                onDelete={onDelete}
+              />
+            ) : null}
+          </div>
+        </>
+      )}
+      <ReviewCard trades={trades} instruments={instruments} prices={prices} />
+    </>
+  );
+}
+
+interface DetailPanelProps {
+  instrument: Instrument;
+  trades: readonly Trade[];
+  onAdd: (instrument: Instrument) => void;
+  onDelete: (trade: Trade) => Promise<void>;
+}
+
+/** The selected holding: built anew for each instrument. */
+function DetailPanel({ instrument, trades, onAdd, onDelete }: DetailPanelProps) {
+  const own = useMemo(() => trades.filter((trade) => trade.instrument_id === instrument.id), [trades, instrument.id]);
+  return (
+    <div className="invest__detail" aria-label={`${displayName(instrument)} 자세히`} role="region">
+      <HoldingTradesCard instrument={instrument} trades={own} onAdd={() => onAdd(instrument)} onDelete={onDelete} />
+    </div>
+  );
+}
