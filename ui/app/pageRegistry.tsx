@@ -1,4 +1,4 @@
-import { lazy, type ComponentType } from 'react';
+import { lazy, Suspense, type ComponentType } from 'react';
 import { placeholderPage } from '../foundation/PlaceholderPage';
 import type { ScreenRegistry } from '../foundation/screenRegistry';
 
@@ -12,11 +12,21 @@ import type { ScreenRegistry } from '../foundation/screenRegistry';
 //
 // where the module's default export is the page component, taking no props.
 const MiniScreen = lazy(() => import('../assistant/MiniScreen'));
+const CompactGamePage = lazy(() => import('../game/CompactGamePage'));
+
+// The game tab's body waits for its code inside the tab, so the tab row stays while it arrives.
+function MiniGameTab() {
+  return (
+    <Suspense fallback={null}>
+      <CompactGamePage />
+    </Suspense>
+  );
+}
 
 // The mini window's screen: the tab row with the compact chat and, on its game tab, the game
 // companion's compact page (handed in here, so the assistant's area never imports the game's).
 function MiniWindow() {
-  return <MiniScreen />;
+  return <MiniScreen gameTab={MiniGameTab} />;
 }
 
 export const SCREENS: ScreenRegistry = {
@@ -26,7 +36,7 @@ export const SCREENS: ScreenRegistry = {
     invest: lazy(() => import('../money/InvestPage')),
     ledger: lazy(() => import('../money/LedgerPage')),
     webtoon: placeholderPage('webtoon'),
-    game: placeholderPage('game'),
+    game: lazy(() => import('../game/GamePage')),
     cost: placeholderPage('cost'),
     community: lazy(() => import('../foundation/ComingLater')),
   } satisfies Record<string, ComponentType>,
