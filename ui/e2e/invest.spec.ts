@@ -35,7 +35,7 @@ test('adds a first holding through search, buys more, refuses an over-sell and d
   page,
   onboardedAccount,
   signIn,
-}) => {
+}, testInfo) => {
   const today = dayKeyOf(new Date(), 'Asia/Seoul');
   const invest = await openInvest(page, signIn, onboardedAccount);
   await expect(invest.root.getByRole('heading', { name: '아직 들고 있는 종목이 없어요' })).toBeVisible();
@@ -74,6 +74,7 @@ test('adds a first holding through search, buys more, refuses an over-sell and d
   await expect(invest.dialogError).toHaveText('가지고 있는 것보다 많이 팔 수는 없어요 (그때 보유 0.015)');
   await invest.fillTrade({ quantity: '0.01', price: '130,000,000', date: addDays(today, -40) });
   await expect(invest.dialogError).toHaveText('가지고 있는 것보다 많이 팔 수는 없어요 (그때 보유 0)');
+  await page.screenshot({ path: testInfo.outputPath('trade-dialog.png') });
   await page.keyboard.press('Escape');
   await expect(invest.dialog).toHaveCount(0);
   await expect(invest.tradesCard.getByRole('heading')).toHaveText('내 기록 2건');
