@@ -35,7 +35,7 @@ export const SCREENS: ScreenRegistry = {
     assistant: lazy(() => import('../assistant/AssistantPage')),
     invest: lazy(() => import('../money/InvestPage')),
     ledger: lazy(() => import('../money/LedgerPage')),
-    webtoon: placeholderPage('webtoon'),
+    webtoon: lazy(() => import('../webtoons/WebtoonPage')),
     game: lazy(() => import('../game/GamePage')),
     cost: placeholderPage('cost'),
     community: lazy(() => import('../foundation/ComingLater')),
