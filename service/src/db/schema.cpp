@@ -320,7 +320,9 @@ std::vector<Table> build_tables() {
                                               now("first_seen_at"),
                                           }));
 
-    tables.push_back(
+    // A new webtoon is being read unless it says otherwise: the week on the webtoon page shows only
+    // those, and the page never sends a status when it adds one.
+    Table webtoons =
         owned("webtoons",
               {
                   id_uuid(),
@@ -332,7 +334,11 @@ std::vector<Table> build_tables() {
                   one_of(literal("status", T::Text, "'reading'"), {"reading", "paused", "done"}),
                   now("created_at"),
                   now("updated_at"),
-              }));
+              });
+    webtoons.checks = {{"title", "webtoons_title_check", &webtoon_title_ok},
+                       {"days", "webtoons_days_check", &webtoon_days_ok},
+                       {"url", "webtoons_url_check", &webtoon_url_ok}};
+    tables.push_back(webtoons);
 
     return tables;
 }

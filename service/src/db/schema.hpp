@@ -3,6 +3,8 @@
 // The tables the REST interface serves. This is the allow-list: a table, column or relation that is not
 // here does not exist for a client, and every SQL identifier the service writes comes from it.
 
+#include "db/checks.hpp"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,6 +59,7 @@ struct Table {
     std::vector<UniqueKey> unique;
     Permissions permissions;
     std::string view_sql; // non-empty: a read-only view over other tables
+    std::vector<ValueCheck> checks;
 
     const Column* column(std::string_view name) const;
     bool is_view() const { return !view_sql.empty(); }

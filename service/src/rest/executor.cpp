@@ -529,6 +529,8 @@ ApiResult<RowIds> Executor::insert(const Table& table, const nlohmann::json& bod
                 return fail_with(ErrorCode::NotNull, "null value in column \"" + column.name +
                                                          "\" of relation \"" + table.name +
                                                          "\" violates not-null constraint");
+            // Defaults too: a row that leaves out a column must still keep the table's rules.
+            NEUGEUT_TRY(db::check_value(table, column, value));
             values.push_back(std::move(value));
         }
 
@@ -625,6 +627,7 @@ ApiResult<RowIds> Executor::update(const Table& table, const nlohmann::json& bod
             return fail_with(ErrorCode::NotNull, "null value in column \"" + column->name +
                                                      "\" of relation \"" + table.name +
                                                      "\" violates not-null constraint");
+        NEUGEUT_TRY(db::check_value(table, *column, value));
         sets += (params.empty() ? "" : ", ") + q(column->name) + " = ?";
         params.push_back(std::move(value));
     }
