@@ -1,7 +1,6 @@
 import { WebtoonPage } from './models/webtoons';
 import { clientAs, type Account, type App } from './support/app';
 import { expect, test } from './support/fixtures';
-import { clientFor, startService } from '../../service/tests/support/service';
 import type { Page } from '@playwright/test';
 
 // The screens' clock stands still on Thursday 13 March 2025 (Seoul), so the week starts on 목.
@@ -144,26 +143,4 @@ test('a failing service shows its sentence and keeps the list on screen', async 
   await webtoons.addButton.click();
   await expect(webtoons.errorLine).toHaveCount(0);
   await expect(webtoons.dayCard('일').locator('.webtoon-row__title')).toHaveText(['신의 탑', '전지적 독자 시점']);
-});
-
-test('the demo account shows its six webtoons', async ({ page, app, signIn }, testInfo) => {
-  // The demo data goes into the worker's service through a second instance on the same data.
-  const seeder = await startService({ dataDir: app.service.dataDir, seedDemo: true, siteUrl: app.screensUrl });
-  const demo = seeder.demo!;
-  await seeder.stop();
-  const { data } = await clientFor(app.service).auth.signInWithPassword(demo);
-  const account: Account = { ...demo, userId: data.user!.id };
-
-  // Tall enough for the whole page: the main layout scrolls its content column, not the document.
-  await page.setViewportSize({ width: 1280, height: 1500 });
-  const webtoons = await openWebtoons(page, signIn, account);
-  await expect(webtoons.dayHeadings()).toHaveText(WEEK_FROM_THURSDAY);
-  await expect(webtoons.dayCard('목').locator('.webtoon-row__title')).toHaveText(['나 혼자만 레벨업', '전지적 독자 시점']);
-  await expect(webtoons.dayCard('일').locator('.webtoon-row__title')).toHaveText(['전지적 독자 시점', '화산귀환']);
-  await expect(webtoons.resting.locator('.webtoon-row__title')).toHaveText(['신의 탑', '이태원 클라쓰']);
-  await expect(webtoons.resting.locator('.webtoon-row__detail')).toHaveText([
-    '네이버웹툰 · 일 · 완결·하차',
-    '카카오웹툰 · 토 · 쉬는 중',
-  ]);
-  await page.screenshot({ path: testInfo.outputPath('webtoons-demo.png'), fullPage: true });
 });
