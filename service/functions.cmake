@@ -18,6 +18,7 @@ target_sources(neugeut_service_core PRIVATE
   src/functions/game/game_champions.cpp
   src/functions/game/game_catalog.cpp
   src/functions/game/game_info.cpp
+  src/functions/game/sample_source.cpp
   src/functions/market/market.cpp
   src/functions/market/invest.cpp
 )
@@ -27,6 +28,7 @@ if(TARGET neugeut-service-tests)
     tests/unit/understanding_test.cpp
     tests/unit/functions_data_test.cpp
     tests/unit/chat_writer_test.cpp
+    tests/unit/game_source_test.cpp
   )
 endif()
 

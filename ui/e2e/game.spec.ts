@@ -177,4 +177,12 @@ test('the mini window shows the same view in compact form on its game tab', asyn
   await game.tab('스킬·빌드').click();
   await expect(game.cards.locator('.game__key')).toHaveText(['패시브', 'Q', 'W', 'E', 'R']);
   await page.screenshot({ path: testInfo.outputPath('game-compact-skills.png') });
+
+  // A champion whose skills the sample data lacks says so, and still has its build.
+  await game.choose('아트록스', '아트록스');
+  await expect(game.cards.locator('.game__key')).toHaveText(['패시브', 'Q', 'W', 'E', 'R']);
+  await expect(game.cards.first()).toContainText('샘플 데이터에 아직 없어요');
+  await expect(game.card('칼바람 빌드 (OP.GG 많이 쓰는 것)')).toBeVisible();
+  await expect(game.sourceLine).toHaveText(SOURCE_LINE);
+  await page.screenshot({ path: testInfo.outputPath('game-compact-no-skills.png') });
 });

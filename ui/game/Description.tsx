@@ -5,6 +5,7 @@ import { descriptionLines } from './markup';
 /** A description with the game's markup: paragraphs with the emphasised words in bold; selectable. */
 export const Description = memo(function Description({ markup }: { markup: string }) {
   const lines = useMemo(() => descriptionLines(markup), [markup]);
+  if (lines.length === 0) return null;
   return (
     <div className="game__desc selectable">
       {lines.map((line, index) =>

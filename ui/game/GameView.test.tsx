@@ -138,6 +138,19 @@ describe('the game view', () => {
     await hand.answer('augments', augmentsOf('징크스'), 'Jinx');
     expect(screen.getByText('징크스의 증강')).toBeTruthy();
     expect(screen.getByText(/^샘플 데이터 · 11월 19일/)).toBeTruthy();
+
+    // Typing only ranks what the tab holds; the dictionary is read once, at the first search.
+    const search = screen.getByRole('searchbox', { name: '증강 찾기' });
+    for (const text of ['ㅈ', 'ㅈㅋ', '효과', '없는 말']) fireEvent.change(search, { target: { value: text } });
+    expect(hand.asked('augments')).toEqual([]);
+    expect(hand.asked('dictionary')).toEqual([undefined]);
+    await hand.answer('dictionary', [{ id: 1, name: '징크스의 증강', desc: '효과', tier: null, popular: null, plain: '효과' }]);
+    expect(screen.getByText('징크스 증강에는 없어요')).toBeTruthy();
+    // The champion's own augment is never listed again among the dictionary's.
+    expect(screen.queryByText('다른 챔피언 증강에서')).toBeNull();
+    fireEvent.change(search, { target: { value: '효과' } });
+    expect(screen.getAllByText('징크스의 증강')).toHaveLength(1);
+    expect(hand.asked('dictionary')).toEqual([]);
   });
 
   it('drops an answer that arrives after its tab closed, and asks again when the tab opens again', async () => {

@@ -56,18 +56,39 @@ describe('game-info', () => {
     }
   });
 
-  it("answers a champion's skills and build; one without written skills still gets a build", async () => {
+  it("answers a champion's skills and build, keyed by the letters the game uses", async () => {
     const { data: ashe } = await gameInfo('op=champion&champion=Ashe');
     expectStamp(ashe);
+    expect(ashe.champion).toEqual({ id: 'Ashe', key: 'Ashe', name: '애쉬', nameEn: 'Ashe' });
     expect(ashe.info.spells.map((s: { key: string }) => s.key)).toEqual(['Q', 'W', 'E', 'R']);
     expect(ashe.info.spells[0].cooldown).toEqual([]);
     expect(ashe.info.spells[1].cooldown).toHaveLength(5);
+    expect(ashe.info.spells[3].desc).toContain('<status>');
     expect(ashe.build).toMatchObject({ boots: ['광전사의 군화'], runes: { primary: expect.any(Array), secondary: expect.any(Array) } });
+  });
 
-    const { data: aatrox } = await gameInfo('op=champion&champion=aatrox');
-    expect(aatrox.info.spells).toEqual([]);
-    expect(aatrox.info.passive.name).toBeTruthy();
-    expect(aatrox.build.coreItems).toHaveLength(3);
+  it('answers every champion of the catalogue, saying plainly where the sample data has no skills', async () => {
+    const { data: catalogue } = await gameInfo('op=champions');
+    const written: string[] = [];
+    for (const { id } of catalogue.champions as { id: string }[]) {
+      const { data, error } = await gameInfo(`op=champion&champion=${id}`);
+      expect(error, id).toBeNull();
+      expect(data.champion.id).toBe(id);
+      expect(data.info.passive.name, id).toBeTruthy();
+      expect(data.info.spells.map((s: { key: string }) => s.key), id).toEqual(['Q', 'W', 'E', 'R']);
+      for (const spell of data.info.spells) expect(Array.isArray(spell.cooldown)).toBe(true);
+      expect(data.build.coreItems.length, id).toBeGreaterThan(0);
+      if (data.info.spells[0].name.includes('샘플 데이터')) {
+        // Nothing made up: no names, no cooldowns, and the passive says why.
+        expect(data.info.passive.desc).toContain('샘플 데이터에 아직 없어요');
+        for (const spell of data.info.spells) expect(spell).toMatchObject({ cooldown: [], desc: '' });
+      } else {
+        written.push(id);
+        for (const spell of data.info.spells) expect(spell.desc, `${id} ${spell.key}`).not.toBe('');
+      }
+    }
+    expect(written.length).toBeGreaterThanOrEqual(20);
+    expect(written).toContain('Ahri');
   });
 
   it('answers the items with prices, a free one among them', async () => {
