@@ -3,7 +3,7 @@
 // instrument's market data). Failures are raised as an Error whose message is the sentence to show.
 // The service limits trades to the signed-in user's rows, so reads carry no user filter.
 
-import { FunctionsHttpError } from '@supabase/supabase-js';
+import { FunctionsHttpError, type SupabaseClient } from '@supabase/supabase-js';
 import { supabase } from '../foundation/service';
 import { errorSentence, failWith } from '../foundation/serviceErrors';
 import { EMPTY_QUOTES, type Instrument, type Quote, type QuoteSet, type Trade } from './portfolio';
@@ -79,7 +79,7 @@ export function toTrade(row: unknown): Trade | null {
   };
 }
 
-function rowsOf<T>(data: unknown, convert: (row: unknown) => T | null): T[] {
+export function rowsOf<T>(data: unknown, convert: (row: unknown) => T | null): T[] {
   if (!Array.isArray(data)) return [];
   const out: T[] = [];
   for (const row of data) {
@@ -91,7 +91,7 @@ function rowsOf<T>(data: unknown, convert: (row: unknown) => T | null): T[] {
 
 // A failed query normally answers with an error, but a broken connection can also reject; both end up
 // as the same kind of failure here.
-async function settle<T>(query: PromiseLike<{ data: T; error: unknown }>): Promise<{ data: T | null; error: unknown }> {
+export async function settle<T>(query: PromiseLike<{ data: T; error: unknown }>): Promise<{ data: T | null; error: unknown }> {
   try {
     return await query;
   } catch (error) {
@@ -106,9 +106,12 @@ export interface TradeJournal {
   instruments: Map<string, Instrument>;
 }
 
-export async function loadTrades(): Promise<TradeJournal> {
+// Every call takes the service client last; the screens leave it out and use the one client of the
+// hosted service, tests hand in a client signed in to a service of their own.
+
+export async function loadTrades(client: SupabaseClient = supabase): Promise<TradeJournal> {
   const { data, error } = await settle(
-    supabase.from('trades').select(TRADE_COLUMNS).order('traded_at', { ascending: true }),
+    client.from('trades').select(TRADE_COLUMNS).order('traded_at', { ascending: true }),
   );
   if (error) failWith('매매 기록을 불러오지 못했어요', error);
   const instruments = new Map<string, Instrument>();
@@ -123,14 +126,14 @@ export async function loadTrades(): Promise<TradeJournal> {
   return { trades, instruments };
 }
 
-export async function deleteTrade(id: string): Promise<void> {
-  const { error } = await settle(supabase.from('trades').delete().eq('id', id));
+export async function deleteTrade(id: string, client: SupabaseClient = supabase): Promise<void> {
+  const { error } = await settle(client.from('trades').delete().eq('id', id));
   if (error) failWith('지우지 못했어요', error);
 }
 
-export async function addTrade(trade: NewTrade): Promise<void> {
+export async function addTrade(trade: NewTrade, client: SupabaseClient = supabase): Promise<void> {
   const { error } = await settle(
-    supabase.from('trades').insert({
+    client.from('trades').insert({
       instrument_id: wireId(trade.instrument_id),
       side: trade.side,
       quantity: trade.quantity,
@@ -144,10 +147,10 @@ export async function addTrade(trade: NewTrade): Promise<void> {
 }
 
 /** Instruments matching the text; a blank text finds nothing without asking. */
-export async function searchInstruments(text: string): Promise<Instrument[]> {
+export async function searchInstruments(text: string, client: SupabaseClient = supabase): Promise<Instrument[]> {
   const q = text.trim();
   if (q === '') return [];
-  const { data, error } = await settle(supabase.rpc('search_instruments', { q, lim: SEARCH_LIMIT }));
+  const { data, error } = await settle(client.rpc('search_instruments', { q, lim: SEARCH_LIMIT }));
   if (error) failWith('종목을 찾지 못했어요', error);
   return rowsOf(data, toInstrument);
 }
@@ -157,9 +160,11 @@ export async function searchInstruments(text: string): Promise<Instrument[]> {
  * the function's own Korean sentence is in the body's `error` (or `message`).
  */
 async function functionFailure(error: unknown): Promise<unknown> {
-  if (error instanceof FunctionsHttpError && error.context instanceof Response) {
+  // The answer is read by its shape: a Response of another realm (a test's fetch) is one too.
+  const answer: unknown = error instanceof FunctionsHttpError ? error.context : null;
+  if (isObject(answer) && typeof answer.json === 'function') {
     try {
-      const body: unknown = await error.context.clone().json();
+      const body: unknown = await (answer as unknown as Response).json();
       if (isObject(body)) {
         const message = typeof body.error === 'string' && body.error !== '' ? body.error : body.message;
         if (typeof message === 'string' && message !== '') return { message };
@@ -171,10 +176,14 @@ async function functionFailure(error: unknown): Promise<unknown> {
   return error;
 }
 
-async function callFunction(name: string, options: { method: 'GET' | 'POST'; body?: object }): Promise<unknown> {
+async function callFunction(
+  client: SupabaseClient,
+  name: string,
+  options: { method: 'GET' | 'POST'; body?: object },
+): Promise<unknown> {
   let answer: { data: unknown; error: unknown };
   try {
-    answer = await supabase.functions.invoke(name, options);
+    answer = await client.functions.invoke(name, options);
   } catch (error) {
     answer = { data: null, error: error ?? {} };
   }
@@ -211,18 +220,18 @@ export function toQuoteSet(answer: unknown): QuoteSet {
 }
 
 /** The current prices of the instruments in the user's trades, and the dollar rate. */
-export async function fetchQuotes(): Promise<QuoteSet> {
+export async function fetchQuotes(client: SupabaseClient = supabase): Promise<QuoteSet> {
   try {
-    return toQuoteSet(await callFunction('invest-quotes', { method: 'GET' }));
+    return toQuoteSet(await callFunction(client, 'invest-quotes', { method: 'GET' }));
   } catch (error) {
     failWith('현재가를 받아 오지 못했어요', error);
   }
 }
 
 /** Asks the service to fetch one instrument's prices and news; the answer is not used. */
-export async function syncInstrument(instrumentId: string): Promise<unknown> {
+export async function syncInstrument(instrumentId: string, client: SupabaseClient = supabase): Promise<unknown> {
   try {
-    return await callFunction('invest-sync', { method: 'POST', body: { instrument_id: wireId(instrumentId) } });
+    return await callFunction(client, 'invest-sync', { method: 'POST', body: { instrument_id: wireId(instrumentId) } });
   } catch (error) {
     failWith('시세를 받아 오지 못했어요', error);
   }
