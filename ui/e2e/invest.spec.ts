@@ -1,6 +1,6 @@
 import type { Page } from '@playwright/test';
 import { addDays, dayKeyOf } from '../foundation/days';
-import { InvestPage } from './models/invest';
+import { ChartCardModel, InvestPage } from './models/invest';
 import { clientAs, type Account, type App } from './support/app';
 import { expect, test } from './support/fixtures';
 
@@ -56,7 +56,7 @@ test('adds a first holding through search, buys more, refuses an over-sell and d
   await expect(invest.statValue('평가금액 (원화)')).toHaveText(/^[\d,]+원$/);
   await expect(invest.statValue('환율 (ECB 기준)')).toHaveText(/^1달러 = [\d,.]+원$/);
   // The local service makes its prices up, and the page says so.
-  await expect(invest.root.getByText('샘플 데이터')).toBeVisible();
+  await expect(invest.root.locator('.invest__sample')).toContainText('샘플 데이터');
 
   // More of it, from the holding's own card: the dialog starts fixed on it, on "샀어".
   await invest.tradesCard.getByRole('button', { name: '이 종목 기록 추가' }).click();
@@ -107,4 +107,30 @@ test('the review card reads each month of the journal', async ({ page, app, onbo
   await expect(invest.review).toContainText('매도 1건 (이득 1 · 손해 0) · 매수 0건 (산 뒤 오름 0 · 내림 0)');
   await expect(invest.review.locator('.review__item')).toHaveText(['2. 1.애플 매도 4 @ $130.00많이 올라서실현 +29.50%+$118.00']);
   await expect(invest.review.locator('.review__pct')).toHaveClass(/is-up/);
+});
+
+test('a holding without stored prices is synced once and then shows its chart', async ({
+  page,
+  app,
+  onboardedAccount,
+  signIn,
+}) => {
+  // Polkadot is held by no other test of this service: its history is not stored yet.
+  await seedTrades(app, onboardedAccount, [
+    { instrument_id: 9, side: 'initial', quantity: 2, price: 250_000, traded_at: '2025-01-02T01:00:00Z' },
+  ]);
+  // The quotes call would fill the history itself; without it only the panel's back-fill can.
+  await page.route('**/functions/v1/invest-quotes', (route) => route.abort('connectionrefused'));
+  const syncs: string[] = [];
+  page.on('request', (request) => {
+    if (request.url().includes('/functions/v1/invest-sync')) syncs.push(request.postData() ?? '');
+  });
+
+  const invest = await openInvest(page, signIn, onboardedAccount);
+  await expect(invest.stat('평가금액 (원화)').locator('.stat__label')).toHaveText('평가금액 (원화) · 일부 가격 모름');
+  const chart = new ChartCardModel(page);
+  await expect(chart.chart.locator('canvas').first()).toBeVisible({ timeout: 15_000 });
+  expect(await chart.bars()).toBeGreaterThan(700);
+  expect(syncs).toEqual(['{"instrument_id":9}']);
+  await expect(chart.tile('추세')).toBeVisible();
 });

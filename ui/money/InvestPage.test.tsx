@@ -2,6 +2,8 @@ import { act, cleanup, fireEvent, render, screen, within } from '@testing-librar
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { InvestScreen, type InvestCalls } from './InvestPage';
 import type { TradeJournal } from './investData';
+import type { Candle } from './indicators';
+import type { NewsItem } from './marketData';
 import type { Instrument, QuoteSet, Trade } from './portfolio';
 import { instrument, trade } from './tradeFixtures';
 import type { NewTrade } from './tradeRules';
@@ -33,7 +35,7 @@ const QUOTES: QuoteSet = {
   sample: false,
 };
 
-type CallName = 'load' | 'quotes' | 'delete' | 'add' | 'search' | 'sync';
+type CallName = 'load' | 'quotes' | 'counts' | 'delete' | 'add' | 'search' | 'sync' | 'candles' | 'news';
 
 /**
  * Service calls the test answers by hand: every call waits until the test settles it, so the test can
@@ -41,7 +43,17 @@ type CallName = 'load' | 'quotes' | 'delete' | 'add' | 'search' | 'sync';
  */
 function handCalls() {
   type Pending = { args: unknown[]; resolve: (value: unknown) => void; reject: (error: unknown) => void };
-  const pending: Record<CallName, Pending[]> = { load: [], quotes: [], delete: [], add: [], search: [], sync: [] };
+  const pending: Record<CallName, Pending[]> = {
+    load: [],
+    quotes: [],
+    counts: [],
+    delete: [],
+    add: [],
+    search: [],
+    sync: [],
+    candles: [],
+    news: [],
+  };
   const waitFor =
     <T,>(kind: CallName) =>
     (...args: unknown[]) =>
@@ -49,10 +61,13 @@ function handCalls() {
   const calls: InvestCalls = {
     loadTrades: waitFor<TradeJournal>('load'),
     fetchQuotes: waitFor<QuoteSet>('quotes'),
+    countRecentNews: waitFor<Map<string, number>>('counts'),
     deleteTrade: waitFor<void>('delete'),
     addTrade: waitFor<void>('add'),
     searchInstruments: waitFor<Instrument[]>('search'),
     syncInstrument: waitFor<unknown>('sync'),
+    loadCandles: waitFor<Candle[]>('candles'),
+    loadNews: waitFor<NewsItem[]>('news'),
   };
   const take = (kind: CallName, index: number) => {
     const call = pending[kind][index];
@@ -67,11 +82,14 @@ function handCalls() {
   };
 }
 
-async function openPage(trades = TRADES, quotes: QuoteSet = QUOTES) {
+async function openPage(trades = TRADES, quotes: QuoteSet = QUOTES, counts = new Map<string, number>()) {
   const service = handCalls();
   render(<InvestScreen calls={service.calls} />);
   await service.answer('load', journalOf(trades));
-  if (trades.length > 0) await service.answer('quotes', quotes);
+  if (trades.length > 0) {
+    await service.answer('quotes', quotes);
+    await service.answer('counts', counts);
+  }
   return service;
 }
 
@@ -82,20 +100,24 @@ const rowTexts = () => [...document.querySelectorAll('.holdings__row')].map((row
 
 describe('InvestScreen', () => {
   it('shows the holdings in won with totals, and selects the first holding', async () => {
-    await openPage(TRADES, { ...QUOTES, missing: [{ reason: 'no_key' }], sample: true });
+    const service = await openPage(TRADES, { ...QUOTES, missing: [{ reason: 'no_key' }], sample: true }, new Map([['1', 3]]));
+    // The news counts are asked for every instrument of the journal, beside the prices.
+    expect(service.pending.counts.map((call) => call.args)).toEqual([[['1', '101', '4']]]);
     expect(statValue(/^평가금액/).textContent).toBe('4,200,000원');
     expect(statValue(/^평가손익/).textContent).toBe('-300,000원 -6.67%');
     expect(statValue(/^평가손익/).className).toContain('is-down');
     expect(statValue(/^환율/).textContent).toBe('1달러 = 1,400원');
     expect(screen.getByText('평가금액 (원화)')).toBeTruthy();
     expect(rowTexts()).toEqual([
-      '비트코인BTC · 0.02개 · 평단 120,000,000원2,800,000원+16.67%+1.87%',
+      '비트코인소식 3BTC · 0.02개 · 평단 120,000,000원2,800,000원+16.67%+1.87%',
       '애플AAPL · 10주 · 평단 $150.001,400,000원-33.33%-0.50%',
     ]);
     expect(screen.getByText('+16.67%').className).toContain('is-up');
     expect(screen.getByText('-0.50%').className).toContain('is-down');
     expect(screen.getByText('미국 주식 현재가는 Twelve Data 키를 넣으면 보여요')).toBeTruthy();
-    expect(screen.getByText('샘플 데이터')).toBeTruthy();
+    expect(document.querySelector('.invest__sample')?.textContent).toBe(
+      '샘플 데이터 현재가·환율·차트·소식은 실제 시장 값이 아니라 만들어 낸 예시예요',
+    );
 
     // The first row is selected, and its panel lists its own trades, newest first.
     expect(button('비트코인').getAttribute('aria-pressed')).toBe('true');
@@ -120,6 +142,8 @@ describe('InvestScreen', () => {
     fireEvent.click(button('새로고침'));
     await service.answer('load', journalOf(TRADES), 1);
     await service.fail('quotes', new Error('현재가를 받아 오지 못했어요: 시간 초과'));
+    expect(rowTexts()).toEqual([]);
+    await service.fail('counts', new Error('소식 수를 불러오지 못했어요: 시간 초과'));
     expect(screen.queryByRole('alert')).toBeNull();
     expect(screen.getByText('평가금액 (원화) · 일부 가격 모름')).toBeTruthy();
     expect(statValue(/^평가금액/).textContent).toBe('—');
@@ -182,6 +206,7 @@ describe('InvestScreen', () => {
     await service.answer('delete', undefined, 1);
     await service.answer('load', journalOf(TRADES.slice(0, 3)), 2);
     await service.answer('quotes', QUOTES, 1);
+    await service.answer('counts', new Map(), 1);
     expect(deletes()).toHaveLength(2);
     expect(document.activeElement).toBe(deletes()[0]);
   });
@@ -195,6 +220,7 @@ describe('the trade dialog', () => {
     expect(screen.queryByRole('dialog')).toBeNull();
     await service.answer('load', journalOf(TRADES));
     await service.answer('quotes', QUOTES);
+    await service.answer('counts', new Map());
     expect(screen.getByRole('dialog', { name: '매매 기록 추가' })).toBeTruthy();
     expect(document.activeElement).toBe(screen.getByLabelText('종목 찾기'));
   });
@@ -293,6 +319,8 @@ describe('the trade dialog', () => {
     expect(service.pending.load).toHaveLength(2);
     // The sync is still unanswered: the page reloads without it, and selects what was traded.
     await service.answer('load', journalOf(TRADES), 1);
+    await service.answer('quotes', QUOTES, 1);
+    await service.answer('counts', new Map(), 1);
     expect(document.querySelector('.holdings__row.is-selected')?.textContent).toMatch(/^비트코인/);
   });
 

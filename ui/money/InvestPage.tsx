@@ -5,6 +5,7 @@ import { ErrorLine } from '../foundation/Field';
 import { Card, LoadingLine } from '../foundation/frames';
 import { OverlayDialog } from '../foundation/OverlayDialog';
 import { Tag } from '../foundation/Tag';
+import { ChartCard } from './ChartCard';
 import { HoldingsCard } from './HoldingsCard';
 import { HoldingTradesCard } from './HoldingTradesCard';
 import { InvestStats } from './InvestStats';
@@ -18,23 +19,30 @@ import {
   syncInstrument,
 } from './investData';
 import { displayName, type Instrument, type Trade } from './portfolio';
+import { countRecentNews, loadCandles, loadNews, type BackfillCalls, type NewsItem } from './marketData';
+import { NewsCard } from './NewsCard';
 import { ReviewCard } from './ReviewCard';
 import { TradeDialog, type TradeDialogCalls } from './TradeDialog';
 import { useInvestJournal, type JournalCalls, type LoadedJournal } from './useInvestJournal';
 import './invest.css';
 
 /** What the investment screen asks of the service; the page passes the real calls, tests their stand-ins. */
-export interface InvestCalls extends JournalCalls, TradeDialogCalls {
+export interface InvestCalls extends JournalCalls, TradeDialogCalls, BackfillCalls {
   deleteTrade(id: string): Promise<void>;
+  loadNews(instrumentId: string): Promise<NewsItem[]>;
 }
 
+// Each takes its service client as an optional last argument; the page always uses the default.
 const SERVICE_CALLS: InvestCalls = {
-  loadTrades,
-  fetchQuotes,
-  deleteTrade,
-  addTrade,
-  searchInstruments,
-  syncInstrument,
+  loadTrades: () => loadTrades(),
+  fetchQuotes: () => fetchQuotes(),
+  countRecentNews: (ids) => countRecentNews(ids),
+  deleteTrade: (id) => deleteTrade(id),
+  addTrade: (trade) => addTrade(trade),
+  searchInstruments: (text) => searchInstruments(text),
+  syncInstrument: (id) => syncInstrument(id),
+  loadCandles: (id) => loadCandles(id),
+  loadNews: (id) => loadNews(id),
 };
 
 export default function InvestPage() {
@@ -97,6 +105,7 @@ export function InvestScreen({ calls }: { calls: InvestCalls }) {
       ) : (
         <JournalView
           journal={journal}
+          calls={calls}
           selected={selected}
           onSelect={select}
           onAdd={(instrument) => setDialog({ fixed: instrument })}
@@ -129,16 +138,15 @@ export function InvestScreen({ calls }: { calls: InvestCalls }) {
 
 interface JournalViewProps {
   journal: LoadedJournal;
+  calls: InvestCalls;
   selected: string | null;
   onSelect: (instrumentId: string) => void;
   onAdd: (instrument: Instrument) => void;
   onDelete: (trade: Trade) => Promise<void>;
 }
 
-const NO_NEWS: ReadonlyMap<string, number> = new Map();
-
 /** Everything under the header once the journal is loaded. */
-export function JournalView({ journal, selected, onSelect, onAdd, onDelete }: JournalViewProps) {
+export function JournalView({ journal, calls, selected, onSelect, onAdd, onDelete }: JournalViewProps) {
   const { valuation, trades, instruments, prices } = journal;
   const row = valuation.rows.find((candidate) => candidate.instrument.id === selected);
   return (
@@ -157,7 +165,7 @@ export function JournalView({ journal, selected, onSelect, onAdd, onDelete }: Jo
             <HoldingsCard
               rows={valuation.rows}
               selected={selected}
-              newsCounts={NO_NEWS}
+              newsCounts={journal.newsCounts}
               noKey={journal.noKey}
               onSelect={onSelect}
             />
@@ -165,7 +173,10 @@ export function JournalView({ journal, selected, onSelect, onAdd, onDelete }: Jo
               <DetailPanel
                 key={row.instrument.id}
                 instrument={row.instrument}
+                price={row.price}
+                sample={journal.sample}
                 trades={trades}
+                calls={calls}
                 onAdd={onAdd}
                 onDelete={onDelete}
               />
@@ -180,17 +191,25 @@ export function JournalView({ journal, selected, onSelect, onAdd, onDelete }: Jo
 
 interface DetailPanelProps {
   instrument: Instrument;
+  price: number | null;
+  sample: boolean;
   trades: readonly Trade[];
+  calls: InvestCalls;
   onAdd: (instrument: Instrument) => void;
   onDelete: (trade: Trade) => Promise<void>;
 }
 
-/** The selected holding: built anew for each instrument. */
-function DetailPanel({ instrument, trades, onAdd, onDelete }: DetailPanelProps) {
+/**
+ * The selected holding: built anew for each instrument, so its chart and news are read when it opens
+ * (side by side) and its chart starts on daily bars.
+ */
+function DetailPanel({ instrument, price, sample, trades, calls, onAdd, onDelete }: DetailPanelProps) {
   const own = useMemo(() => trades.filter((trade) => trade.instrument_id === instrument.id), [trades, instrument.id]);
   return (
     <div className="invest__detail" aria-label={`${displayName(instrument)} 자세히`} role="region">
+      <ChartCard instrument={instrument} price={price} sample={sample} calls={calls} />
       <HoldingTradesCard instrument={instrument} trades={own} onAdd={() => onAdd(instrument)} onDelete={onDelete} />
+      <NewsCard instrumentId={instrument.id} loadNews={calls.loadNews} sample={sample} />
     </div>
   );
 }

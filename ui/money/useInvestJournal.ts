@@ -6,6 +6,7 @@ import { failureText, type TradeJournal } from './investData';
 export interface JournalCalls {
   loadTrades(): Promise<TradeJournal>;
   fetchQuotes(): Promise<QuoteSet>;
+  countRecentNews(instrumentIds: string[]): Promise<Map<string, number>>;
 }
 
 /** Everything the page shows, from one load. */
@@ -19,9 +20,17 @@ export interface LoadedJournal {
   noKey: boolean;
   /** The service's prices are made up, not read from a market. */
   sample: boolean;
+  /** Items of the last 24 hours per instrument; instruments without news are absent. */
+  newsCounts: ReadonlyMap<string, number>;
 }
 
-export function journalOf({ trades, instruments }: TradeJournal, quotes: QuoteSet): LoadedJournal {
+const NO_NEWS: ReadonlyMap<string, number> = new Map();
+
+export function journalOf(
+  { trades, instruments }: TradeJournal,
+  quotes: QuoteSet,
+  newsCounts: ReadonlyMap<string, number> = NO_NEWS,
+): LoadedJournal {
   const prices = new Map<string, number>();
   for (const [id, quote] of Object.entries(quotes.quotes)) prices.set(id, quote.price);
   return {
@@ -31,6 +40,7 @@ export function journalOf({ trades, instruments }: TradeJournal, quotes: QuoteSe
     prices,
     noKey: quotes.missing.some((item) => item.reason === 'no_key'),
     sample: quotes.sample,
+    newsCounts,
   };
 }
 
@@ -53,9 +63,17 @@ export function useInvestJournal(calls: JournalCalls) {
       let loaded: LoadedJournal;
       try {
         const read = await calls.loadTrades();
-        // Without trades there is nothing to price.
-        const quotes = read.trades.length > 0 ? await calls.fetchQuotes().catch(() => EMPTY_QUOTES) : EMPTY_QUOTES;
-        loaded = journalOf(read, quotes);
+        // Without trades there is nothing to price. With them, the prices and the news counts are asked
+        // for side by side; either failing leaves its part out (no prices, no tags).
+        if (read.trades.length === 0) {
+          loaded = journalOf(read, EMPTY_QUOTES);
+        } else {
+          const [quotes, counts] = await Promise.all([
+            calls.fetchQuotes().catch(() => EMPTY_QUOTES),
+            calls.countRecentNews([...read.instruments.keys()]).catch(() => NO_NEWS),
+          ]);
+          loaded = journalOf(read, quotes, counts);
+        }
       } catch (failure) {
         if (ticket === latest.current) setError(failureText(failure, '불러오지 못했어요'));
         return;

@@ -22,6 +22,7 @@ export class InvestPage {
   readonly detail: Locator;
   readonly tradesCard: Locator;
   readonly review: Locator;
+  readonly news: Locator;
   readonly dialog: Locator;
   readonly dialogError: Locator;
 
@@ -34,6 +35,7 @@ export class InvestPage {
     this.detail = this.root.locator('.invest__detail');
     this.tradesCard = this.detail.locator('.holding-trades');
     this.review = this.root.locator('.review');
+    this.news = this.detail.locator('.news');
     this.dialog = page.getByRole('dialog', { name: '매매 기록 추가' });
     this.dialogError = this.dialog.getByRole('alert');
   }
@@ -89,5 +91,35 @@ export class InvestPage {
     const confirm = this.page.getByRole('dialog', { name: /기록을 지울까요\?$/ });
     await confirm.getByRole('button', { name: '지우기' }).click();
     await expect(confirm).toHaveCount(0);
+  }
+}
+
+// The selected holding's chart card.
+export class ChartCardModel {
+  readonly root: Locator;
+  readonly chart: Locator;
+  readonly legend: Locator;
+  readonly legendDate: Locator;
+  readonly tiles: Locator;
+
+  constructor(readonly page: Page) {
+    this.root = page.locator('.chart-card');
+    this.chart = this.root.locator('.chart-card__chart');
+    this.legend = this.root.locator('.chart-legend');
+    this.legendDate = this.legend.locator('.chart-legend__date');
+    this.tiles = this.root.locator('.indicator-tiles__tile');
+  }
+
+  interval(label: '일봉' | '주봉' | '월봉'): Locator {
+    return this.root.getByRole('tab', { name: label });
+  }
+
+  tile(label: string): Locator {
+    return this.tiles.filter({ has: this.page.locator('dt', { hasText: new RegExp(`^${label}$`) }) }).locator('dd');
+  }
+
+  /** The number of bars the widget was built with. */
+  async bars(): Promise<number> {
+    return Number(await this.chart.getAttribute('data-bars'));
   }
 }

@@ -21,4 +21,34 @@ await withBenchPage('money/bench/invest.html', { width: 1440, height: 900 }, asy
   console.log(`  valuation, review, React commit, style and layout  ${ms(render.laidOutMs)}  (max ${ms(render.laidOutMaxMs)})`);
   console.log(`  to the next frame                                   ${ms(render.frameMs)}`);
   console.log(`Goal: the page drawn under 100 ms — ${verdict(render.laidOutMs, 100)}`);
+
+  const series = await page.evaluate(() => window.investBench.series(800, 51));
+  console.log('800 daily candles: aggregation and every series (3 averages, RSI, places, snapshot), median of 51');
+  console.log(`  일봉 ${ms(series.dayMs)}   주봉 ${ms(series.weekMs)}   월봉 ${ms(series.monthMs)}`);
+  console.log(`  one pass over the closes (floor)   ${ms(series.floorMs)}`);
+  const slowest = Math.max(series.dayMs, series.weekMs, series.monthMs);
+  console.log(`Goal: each interval under 5 ms — ${verdict(slowest, 5)}`);
+
+  const build = await page.evaluate(() => window.investBench.buildChart(800, 15));
+  console.log('Chart widget with 800 daily bars, 760 × 420 px (median of 15)');
+  console.log(`  building (series, panes, price lines, range)   ${ms(build.buildMs)}  (max ${ms(build.buildMaxMs)})`);
+  console.log(`  to the first frame drawn                       ${ms(build.frameMs)}`);
+  console.log(`Goal: building under 50 ms — ${verdict(build.buildMs, 50)}`);
+
+  const box = await page.evaluate(() => window.investBench.mountChartCard());
+  const moves = 120;
+  for (let i = 0; i < moves; i++) {
+    // Across the main pane and back, a bar or more each step.
+    const x = box.x + 20 + ((i * 37) % Math.floor(box.width - 100));
+    await page.mouse.move(x, box.y + 150);
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve))));
+  }
+  const stats = await page.evaluate(() => window.benchChartStats);
+  const sorted = [...stats.latencies].sort((a, b) => a - b);
+  const p50 = sorted[Math.floor(sorted.length / 2)] ?? NaN;
+  const p95 = sorted[Math.floor(sorted.length * 0.95)] ?? NaN;
+  console.log(`Crosshair over the chart card: ${moves} moves, ${stats.legendChanges} legend changes`);
+  console.log(`  pointer event → legend changed   p50 ${ms(p50)}   p95 ${ms(p95)}`);
+  console.log(`  chart card drawn again by React  ${stats.cardRenders} times`);
+  console.log(`Goal: under 2 ms per move without drawing the card again — ${p50 < 2 && stats.cardRenders === 0 ? 'met' : 'NOT met'}`);
 });

@@ -6,7 +6,11 @@ import { createRoot } from 'react-dom/client';
 import { writeTokens } from '../../foundation/tokens';
 import '../../foundation/global.css';
 import '../../foundation/controls.css';
+import { ChartCard } from '../ChartCard';
+import { chartDataOf } from '../chartData';
+import { INTERVAL_ORDER, type Candle } from '../indicators';
 import { InvestScreen, type InvestCalls } from '../InvestPage';
+import { buildPriceChart } from '../priceChart';
 import type { TradeJournal } from '../investData';
 import { computePositions, valuePortfolio, type Instrument, type Quote, type QuoteSet, type Trade } from '../portfolio';
 import { reviewMonth, tradeMonths } from '../review';
@@ -128,6 +132,9 @@ function callsFor(journal: () => Promise<TradeJournal>, quotes: () => Promise<Qu
   return {
     loadTrades: journal,
     fetchQuotes: quotes,
+    countRecentNews: async () => new Map(),
+    loadCandles: async () => [],
+    loadNews: async () => [],
     deleteTrade: async () => {},
     addTrade: async () => {},
     searchInstruments: async () => [],
@@ -183,6 +190,141 @@ async function renderJournal(count: number, runs: number) {
   return { laidOutMs: median(laidOut), laidOutMaxMs: Math.max(...laidOut), frameMs: median(frames) };
 }
 
+/** Daily candles wandering around a won price, one per day back from 2025-03-14. */
+function candlesOf(count: number): Candle[] {
+  const candles: Candle[] = [];
+  let close = 5_000_000;
+  const last = Date.UTC(2025, 2, 14);
+  for (let i = 0; i < count; i++) {
+    const open = close;
+    close = Math.max(1_000, open * (1 + Math.sin(i / 11) * 0.02 + (((i * 7_919) % 100) - 50) / 2_500));
+    candles.push({
+      date: new Date(last - (count - 1 - i) * DAY_MS).toISOString().slice(0, 10),
+      open,
+      high: Math.max(open, close) * 1.01,
+      low: Math.min(open, close) * 0.99,
+      close,
+      volume: 1_000 + (i % 300),
+    });
+  }
+  return candles;
+}
+
+/** The floor for the series: one pass adding the closes up. */
+function closesPass(candles: readonly Candle[]): number {
+  let sum = 0;
+  for (const candle of candles) sum += candle.close;
+  return sum;
+}
+
+/** Aggregation and every series of each interval, from 800 daily candles. */
+function series(count: number, runs: number) {
+  const candles = candlesOf(count);
+  const result: Record<string, number> = {};
+  let sink = 0;
+  for (const interval of INTERVAL_ORDER) {
+    const times: number[] = [];
+    for (let run = -5; run < runs; run++) {
+      const started = performance.now();
+      sink += chartDataOf(candles, interval).bars.length;
+      if (run >= 0) times.push(performance.now() - started);
+    }
+    result[interval] = median(times);
+  }
+  const floor: number[] = [];
+  for (let run = -5; run < runs; run++) {
+    const started = performance.now();
+    sink += closesPass(candles);
+    if (run >= 0) floor.push(performance.now() - started);
+  }
+  return { dayMs: result.day!, weekMs: result.week!, monthMs: result.month!, floorMs: median(floor), sink };
+}
+
+/** Building the widget with 800 daily bars in a card-sized box: the call, and the first frame drawn. */
+async function buildChart(count: number, runs: number) {
+  const data = chartDataOf(candlesOf(count), 'day');
+  const built: number[] = [];
+  const framed: number[] = [];
+  for (let run = -2; run < runs; run++) {
+    const box = document.createElement('div');
+    box.style.cssText = 'width: 760px; height: 420px; position: relative';
+    document.getElementById('root')?.append(box);
+    await nextFrame();
+    const started = performance.now();
+    const widget = buildPriceChart(box, data, 'KRW', () => {});
+    const builtAt = performance.now();
+    const frameAt = await afterPaint();
+    if (run >= 0) {
+      built.push(builtAt - started);
+      framed.push(frameAt - started);
+    }
+    widget.remove();
+    box.remove();
+  }
+  return { buildMs: median(built), buildMaxMs: Math.max(...built), frameMs: median(framed) };
+}
+
+/**
+ * The chart card with 800 daily candles, left on the page for the runner to move the pointer over.
+ * Each move is timed from the pointer event to the legend's change; commits are watched for the card
+ * itself drawing again.
+ */
+async function mountChartCard() {
+  const candles = candlesOf(800);
+  const root = document.getElementById('root')!;
+  root.replaceChildren();
+  const host = document.createElement('div');
+  host.style.cssText = 'width: 800px; padding: 20px';
+  root.append(host);
+  const stats = { moves: 0, legendChanges: 0, cardRenders: 0, latencies: [] as number[] };
+  let movedAt = 0;
+  window.addEventListener('mousemove', () => (movedAt = performance.now()), { capture: true });
+
+  // A memo component that drew in a commit has a new fiber there, marked as having done work.
+  type Fiber = { elementType: unknown; flags: number; child: Fiber | null; sibling: Fiber | null };
+  let lastCard: Fiber | null = null;
+  const findCard = (fiber: Fiber | null): Fiber | null => {
+    for (let node = fiber; node; node = node.sibling) {
+      if (node.elementType === ChartCard) return node;
+      const inner = findCard(node.child);
+      if (inner) return inner;
+    }
+    return null;
+  };
+  window.benchCommit = (fiberRoot: { current: Fiber }) => {
+    const card = findCard(fiberRoot.current);
+    if (card && card !== lastCard && (card.flags & 1) !== 0) stats.cardRenders += 1;
+    lastCard = card;
+  };
+
+  createRoot(host).render(
+    <ChartCard
+      instrument={{ id: '2', kind: 'crypto', symbol: 'ETH', name: 'Ethereum', name_ko: '이더리움', news_keywords: [], currency: 'KRW' }}
+      price={5_000_000}
+      sample={false}
+      calls={{ loadCandles: async () => candles, syncInstrument: async () => null }}
+    />,
+  );
+  const legend = await new Promise<Element>((resolve) => {
+    const wait = () => {
+      const found = host.querySelector('.chart-legend');
+      if (found && host.querySelector('canvas')) resolve(found);
+      else requestAnimationFrame(wait);
+    };
+    wait();
+  });
+  await nextFrame();
+  stats.cardRenders = 0;
+  new MutationObserver(() => {
+    stats.legendChanges += 1;
+    if (movedAt > 0) stats.latencies.push(performance.now() - movedAt);
+    movedAt = 0;
+  }).observe(legend, { childList: true, subtree: true, characterData: true });
+  const chart = host.querySelector('.chart-card__chart')!.getBoundingClientRect();
+  window.benchChartStats = stats;
+  return { x: chart.x, y: chart.y, width: chart.width, height: chart.height };
+}
+
 /** Leaves the page drawn with a journal of `count` trades, to look at. */
 function show(count: number) {
   const instruments = instrumentsOf(INSTRUMENTS);
@@ -195,9 +337,18 @@ function show(count: number) {
 
 declare global {
   interface Window {
-    investBench: { rules: typeof rules; renderJournal: typeof renderJournal; show: typeof show };
+    investBench: {
+      rules: typeof rules;
+      renderJournal: typeof renderJournal;
+      series: typeof series;
+      buildChart: typeof buildChart;
+      mountChartCard: typeof mountChartCard;
+      show: typeof show;
+    };
+    benchCommit?: (root: never) => void;
+    benchChartStats?: { moves: number; legendChanges: number; cardRenders: number; latencies: number[] };
   }
 }
 
 writeTokens(document.documentElement);
-window.investBench = { rules, renderJournal, show };
+window.investBench = { rules, renderJournal, series, buildChart, mountChartCard, show };

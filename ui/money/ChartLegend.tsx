@@ -1,0 +1,42 @@
+import { useSyncExternalStore } from 'react';
+import { legendDate, type ChartData } from './chartData';
+import type { HoverStore } from './hoverStore';
+import { formatPrice } from './priceTexts';
+
+export interface ChartLegendProps {
+  data: ChartData;
+  currency: string;
+  hover: HoverStore;
+}
+
+/** The figures of the bar under the crosshair, or of the last bar while none is. */
+export function ChartLegend({ data, currency, hover }: ChartLegendProps) {
+  const hovered = useSyncExternalStore(hover.subscribe, hover.get);
+  const place = hovered ?? data.bars.length - 1;
+  const bar = data.bars[place];
+  if (!bar) return null;
+  const price = (value: number | null | undefined) =>
+    value === null || value === undefined ? '-' : formatPrice(value, currency);
+  const rsi = data.rsi[place];
+  return (
+    <div className="chart-legend" aria-live="off">
+      <span className="chart-legend__date">{hovered === null ? '최근' : legendDate(bar.date)}</span>
+      <span className="chart-legend__item">
+        <span className="chart-legend__candle" aria-hidden="true" />
+        {hovered === null
+          ? `종가 ${price(bar.close)}`
+          : `시가 ${price(bar.open)} · 고가 ${price(bar.high)} · 저가 ${price(bar.low)} · 종가 ${price(bar.close)}`}
+      </span>
+      {data.averages.map((average, index) => (
+        <span key={average.period} className="chart-legend__item">
+          <span className={`chart-legend__line chart-legend__line--${index + 1}`} aria-hidden="true" />
+          {average.label} {price(average.values[place])}
+        </span>
+      ))}
+      <span className="chart-legend__item">
+        <span className="chart-legend__line chart-legend__line--rsi" aria-hidden="true" />
+        RSI {rsi === null || rsi === undefined ? '-' : rsi.toFixed(1)} (아래 칸, 점선 70·30)
+      </span>
+    </div>
+  );
+}
