@@ -1,5 +1,10 @@
 import react from '@vitejs/plugin-react';
-import { defineConfig } from 'vitest/config';
+import { configDefaults, defineConfig } from 'vitest/config';
+
+// The daily area's rules turn instants into the device's days. Its rule tests run once in each of two
+// zones on either side of UTC (Bogotá keeps UTC−5 all year), so nothing can lean on the machine's own.
+const DAILY_RULES = 'ui/daily/**/*.test.ts';
+const DAILY_ZONES = ['Asia/Seoul', 'America/Bogota'];
 
 // The screens are one build that runs in the host's web views and in a plain browser. The service
 // address and publishable key are build settings (VITE_SUPABASE_URL, VITE_SUPABASE_PUBLISHABLE_KEY);
@@ -21,9 +26,19 @@ export default defineConfig({
         test: {
           name: 'screens',
           include: ['ui/**/*.test.{ts,tsx}'],
+          exclude: [...configDefaults.exclude, DAILY_RULES],
           environment: 'happy-dom',
         },
       },
+      ...DAILY_ZONES.map((zone) => ({
+        extends: true as const,
+        test: {
+          name: `daily (${zone})`,
+          include: [DAILY_RULES],
+          environment: 'happy-dom' as const,
+          env: { TZ: zone },
+        },
+      })),
       {
         test: {
           name: 'service',
