@@ -1,5 +1,4 @@
 import { lazy, Suspense, type ComponentType } from 'react';
-import { placeholderPage } from '../foundation/PlaceholderPage';
 import type { ScreenRegistry } from '../foundation/screenRegistry';
 
 // Which component draws each page of the main layout, and the mini window's screen.
@@ -31,13 +30,13 @@ function MiniWindow() {
 
 export const SCREENS: ScreenRegistry = {
   pages: {
-    dashboard: placeholderPage('dashboard'),
+    dashboard: lazy(() => import('../daily/DashboardPage')),
     assistant: lazy(() => import('../assistant/AssistantPage')),
     invest: lazy(() => import('../money/InvestPage')),
     ledger: lazy(() => import('../money/LedgerPage')),
     webtoon: lazy(() => import('../webtoons/WebtoonPage')),
     game: lazy(() => import('../game/GamePage')),
-    cost: placeholderPage('cost'),
+    cost: lazy(() => import('../daily/CostPage')),
     community: lazy(() => import('../foundation/ComingLater')),
   } satisfies Record<string, ComponentType>,
   mini: MiniWindow,
