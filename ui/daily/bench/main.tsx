@@ -1,0 +1,219 @@
+// The benchmark page. The runner opens it in Chromium and calls the measurements below; each returns
+// plain numbers for the runner to print.
+
+import { flushSync } from 'react-dom';
+import { createRoot } from 'react-dom/client';
+import { dayKeyOf, deviceZone, todayKey } from '../../foundation/days';
+import { writeTokens } from '../../foundation/tokens';
+import '../../foundation/global.css';
+import '../../foundation/controls.css';
+import { loadLedgerMonth } from '../../money/ledgerData';
+import { summarizeLedger, type LedgerEntry, type LedgerMonth } from '../../money/ledger';
+import { costOf, summarizeCosts, type LlmCallRow } from '../cost';
+import { loadDashboardData } from '../dashboard';
+import { DashboardScreen, type DashboardCalls } from '../DashboardPage';
+import { loadDailyReport, loadDietProfile, loadDietWeek, loadWorkoutWeek } from '../dailyData';
+import { windowDays, type DietDay } from '../diet';
+import type { BriefingRow } from '../report';
+import type { WorkoutWeek } from '../workout';
+
+function median(values: number[]): number {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.floor(sorted.length / 2)] ?? NaN;
+}
+
+const PROVIDERS = ['gemini', 'gemini', 'gemini', 'solar', 'claude'];
+const FEATURES = ['chat', 'chat.tools', 'diet.vision', 'briefing', 'invest.news', 'embed.memories', 'chat.invest', 'diet.text'];
+
+/** Two months of calls, newest first as the service returns them, with text costs and evaluations among them. */
+function callsOf(count: number, today: string): LlmCallRow[] {
+  const end = Date.parse(`${today}T12:00:00Z`);
+  const span = 62 * 86_400_000;
+  return Array.from({ length: count }, (_, i) => {
+    const evaluation = i % 11 === 0;
+    return {
+      created_at: new Date(end - Math.floor((i * span) / count)).toISOString(),
+      provider: PROVIDERS[i % PROVIDERS.length] ?? null,
+      model: 'model',
+      feature: evaluation ? 'eval.judge' : (FEATURES[i % FEATURES.length] ?? null),
+      client: evaluation ? 'eval' : 'app',
+      eval_name: evaluation ? (i % 2 ? 'tone-check' : 'persona-v2') : null,
+      cost_usd: i % 3 === 0 ? String(0.0004 + (i % 7) * 0.0003) : 0.012 + (i % 4) * 0.004,
+      status: i % 17 === 0 ? 'error' : 'ok',
+    };
+  });
+}
+
+/**
+ * summarizeCosts beside the least any summary must do (one pass adding up the costs) and beside the
+ * obvious way of finding each row's day (formatting every instant in the zone), which it avoids.
+ */
+function summarize(count: number, runs: number) {
+  const today = todayKey();
+  const zone = deviceZone();
+  const rows = callsOf(count, today);
+  const ours: number[] = [];
+  const floor: number[] = [];
+  const formatted: number[] = [];
+  const bare = () => rows.reduce((sum, row) => sum + costOf(row), 0);
+  const formatEach = () => rows.reduce((sum, row) => sum + dayKeyOf(row.created_at, zone).length, 0);
+  let sink = summarizeCosts(rows, today, zone).month.cost + bare() + formatEach();
+  for (let run = 0; run < runs; run++) {
+    let started = performance.now();
+    sink += summarizeCosts(rows, today, zone).month.cost;
+    ours.push(performance.now() - started);
+    started = performance.now();
+    sink += bare();
+    floor.push(performance.now() - started);
+    if (run % 4 === 0) {
+      started = performance.now();
+      sink += formatEach();
+      formatted.push(performance.now() - started);
+    }
+  }
+  return { oursMs: median(ours), oursMaxMs: Math.max(...ours), floorMs: median(floor), formattedMs: median(formatted), sink };
+}
+
+// ——— The dashboard drawn once its data arrives ———
+
+function sampleData() {
+  const today = todayKey();
+  const days = windowDays(today);
+  const report: BriefingRow = {
+    id: 'b1',
+    date: today,
+    text: '형, 오늘은 좀 쌀쌀하대. 겉옷 챙겨서 나가자\n- 어제는 1,980kcal 먹었어\n- 이번 주 운동 3번째 날이야\n- 비트코인이 조금 올랐어\n- 오늘 올라오는 웹툰: 화산귀환',
+    status: 'sent',
+    send_result: 'no_consent',
+    facts: {},
+    created_at: null,
+  };
+  const diet: DietDay[] = days.map((date, i) =>
+    i === 2 ? { date, logged: false, kcal: 0, protein_g: 0 } : { date, logged: true, kcal: 1700 + i * 90, protein_g: 70 + i },
+  );
+  const week: WorkoutWeek = {
+    days: days.map((date, i) => ({ date, volumeKg: i % 2 ? 0 : 3000 + i * 100, sessions: i % 2 ? 0 : 1 })),
+    sessions: 4,
+    volumeKg: 12_600,
+  };
+  const entries: LedgerEntry[] = Array.from({ length: 200 }, (_, i) => ({
+    id: `e${i}`,
+    kind: 'expense',
+    amount_krw: 1_000 + i * 37,
+    category: ['식비', '교통', '쇼핑', '카페·간식'][i % 4] ?? '식비',
+    memo: null,
+    occurred_on: days[i % 7] ?? today,
+    source: 'manual',
+  }));
+  const month: LedgerMonth = {
+    summary: summarizeLedger(entries, [{ category: null, monthly_krw: 1_500_000 }], { from: days[0]!, to: today }),
+    entries,
+  };
+  return { report, diet, week, month };
+}
+
+const PROFILE = { nickname: '민수', interests: ['diet', 'workout', 'invest', 'game', 'fashion'], briefing_time: '07:30' };
+const nextFrame = () => new Promise<number>((resolve) => requestAnimationFrame(resolve));
+const afterPaint = () => new Promise<number>((resolve) => requestAnimationFrame(() => setTimeout(() => resolve(performance.now()))));
+
+/**
+ * The dashboard waiting for its data, then every answer arriving together: the time from the answers
+ * to the page's DOM being committed and laid out with every card, and to the frame after it.
+ */
+async function renderDashboard(runs: number) {
+  const sample = sampleData();
+  const laidOut: number[] = [];
+  const frames: number[] = [];
+  // One run more than asked, the first not counted: it pays for compiling the page's code.
+  for (let run = -1; run < runs; run++) {
+    const container = document.createElement('div');
+    document.getElementById('root')?.append(container);
+    const answers: Array<() => void> = [];
+    const later = <T,>(value: T) => new Promise<T>((resolve) => answers.push(() => resolve(value)));
+    const calls: DashboardCalls = {
+      loadDailyReport: () => later(sample.report),
+      loadDietWeek: () => later(sample.diet),
+      loadDietProfile: () => later({ target_kcal: 2200 }),
+      loadWorkoutWeek: () => later(sample.week),
+      loadLedgerMonth: () => later(sample.month),
+    };
+    const root = createRoot(container);
+    flushSync(() => root.render(<DashboardScreen profile={PROFILE} calls={calls} />));
+    await nextFrame();
+    await nextFrame();
+
+    const drawn = new Promise<number>((resolve) => {
+      const observer = new MutationObserver(() => {
+        if (!container.querySelector('.dash-spending') || !container.querySelector('.report__list')) return;
+        observer.disconnect();
+        void container.offsetHeight;
+        resolve(performance.now());
+      });
+      observer.observe(container, { childList: true, subtree: true });
+    });
+    const started = performance.now();
+    for (const answer of answers) answer();
+    const laidOutAt = await drawn;
+    const frameAt = await afterPaint();
+    if (run >= 0) {
+      laidOut.push(laidOutAt - started);
+      frames.push(frameAt - started);
+    }
+    root.unmount();
+    container.remove();
+    await nextFrame();
+  }
+  return { laidOutMs: median(laidOut), laidOutMaxMs: Math.max(...laidOut), frameMs: median(frames) };
+}
+
+/** Leaves the dashboard drawn with the sample data, to look at. */
+function show() {
+  const sample = sampleData();
+  const calls: DashboardCalls = {
+    loadDailyReport: async () => sample.report,
+    loadDietWeek: async () => sample.diet,
+    loadDietProfile: async () => ({ target_kcal: 2200 }),
+    loadWorkoutWeek: async () => sample.week,
+    loadLedgerMonth: async () => sample.month,
+  };
+  createRoot(document.getElementById('root')!).render(<DashboardScreen profile={PROFILE} calls={calls} />);
+}
+
+/**
+ * The dashboard's real loads with the real service client, against whatever answers the network (the
+ * runner answers every request itself after a fixed delay). Answers when everything has settled.
+ */
+async function loadForReal(interests: string[]) {
+  const today = todayKey();
+  const started = performance.now();
+  const [data, report] = await Promise.all([
+    loadDashboardData(interests, today, deviceZone(), {
+      loadDietWeek: (day) => loadDietWeek(day),
+      loadDietProfile,
+      loadWorkoutWeek: (day, zone) => loadWorkoutWeek(day, zone),
+      loadLedgerMonth,
+    }),
+    loadDailyReport(today).catch(() => null),
+  ]);
+  return {
+    totalMs: performance.now() - started,
+    present: Object.entries(data)
+      .filter(([, value]) => value !== null)
+      .map(([key]) => key),
+    report: report !== null,
+  };
+}
+
+declare global {
+  interface Window {
+    dashboardBench: {
+      summarize: typeof summarize;
+      renderDashboard: typeof renderDashboard;
+      show: typeof show;
+      loadForReal: typeof loadForReal;
+    };
+  }
+}
+
+writeTokens(document.documentElement);
+window.dashboardBench = { summarize, renderDashboard, show, loadForReal };
