@@ -44,12 +44,12 @@ const MONTH: LedgerMonth = {
   entries: [],
 };
 
-type Name = 'report' | 'diet' | 'dietProfile' | 'workout' | 'ledger';
+type Name = 'report' | 'diet' | 'dietProfile' | 'workout' | 'trades' | 'quotes' | 'ledger';
 
 /** Service calls the test answers by hand, in any order. */
 function handCalls() {
   type Pending = { args: unknown[]; resolve: (value: unknown) => void; reject: (error: unknown) => void };
-  const pending: Record<Name, Pending[]> = { report: [], diet: [], dietProfile: [], workout: [], ledger: [] };
+  const pending: Record<Name, Pending[]> = { report: [], diet: [], dietProfile: [], workout: [], trades: [], quotes: [], ledger: [] };
   const wait =
     <T,>(name: Name) =>
     (...args: unknown[]) =>
@@ -59,6 +59,8 @@ function handCalls() {
     loadDietWeek: wait('diet'),
     loadDietProfile: wait('dietProfile'),
     loadWorkoutWeek: wait('workout'),
+    loadTrades: wait('trades'),
+    fetchQuotes: wait('quotes'),
     loadLedgerMonth: wait('ledger'),
   };
   const take = (name: Name, index: number) => {
@@ -74,7 +76,11 @@ function handCalls() {
   };
 }
 
-const PROFILE: DashboardProfile = { nickname: '민수', interests: ['diet', 'workout', 'game', 'fashion'], briefing_time: '08:10' };
+const PROFILE: DashboardProfile = {
+  nickname: '민수',
+  interests: ['diet', 'workout', 'invest', 'game', 'fashion'],
+  briefing_time: '08:10',
+};
 
 const cardTitles = () =>
   screen
@@ -135,9 +141,13 @@ describe('DashboardScreen', () => {
     await service.answer('diet', DIET);
     await service.answer('dietProfile', { target_kcal: 2200 });
     await service.answer('workout', WEEK);
+    await service.answer('trades', { trades: [], instruments: new Map() });
     expect(cardTitles()).toEqual(['증바람 최근 전적 Phase 5', '찜한 상품 가격 Phase 6']);
     await service.fail('ledger');
-    expect(cardTitles()).toEqual(['식단 7일', '운동 7일', '증바람 최근 전적 Phase 5', '찜한 상품 가격 Phase 6']);
+    expect(cardTitles()).toEqual(['식단 7일', '운동 7일', '보유 종목', '증바람 최근 전적 Phase 5', '찜한 상품 가격 Phase 6']);
+    // No trades: no quotes asked for, and the holdings card says how to begin.
+    expect(service.pending.quotes).toHaveLength(0);
+    expect(screen.getByText('종목을 등록하면 오늘 움직임을 정리해줘요')).toBeTruthy();
     expect(screen.getByText('기록 4일')).toBeTruthy();
     expect(screen.getByText('평균 2,003kcal (목표 2,200) · 단백질 90g')).toBeTruthy();
     expect(screen.getByText('총 볼륨 3,150kg (무게 × 반복)')).toBeTruthy();

@@ -1,10 +1,12 @@
 import { LoadingLine, PageFrame, SectionCard } from '../foundation/frames';
 import { useProfile } from '../foundation/ProfileProvider';
 import { Tag } from '../foundation/Tag';
+import { fetchQuotes, loadTrades } from '../money/investData';
 import { loadLedgerMonth } from '../money/ledgerData';
 import { cardSlots, interestsOf, NO_INTERESTS, type CardSlot, type DashboardLoads } from './dashboard';
 import { loadDailyReport, loadDietProfile, loadDietWeek, loadWorkoutWeek } from './dailyData';
 import { DietCard } from './DietCard';
+import { HoldingsCard } from './HoldingsCard';
 import { greetingOf } from './report';
 import { ReportCard } from './ReportCard';
 import { SpendingCard } from './SpendingCard';
@@ -23,6 +25,8 @@ const SERVICE_CALLS: DashboardCalls = {
   loadDietWeek: (today) => loadDietWeek(today),
   loadDietProfile,
   loadWorkoutWeek: (today, zone) => loadWorkoutWeek(today, zone),
+  loadTrades,
+  fetchQuotes,
   loadLedgerMonth,
 };
 
@@ -70,11 +74,7 @@ function Card({ slot }: { slot: CardSlot }) {
     case 'workout':
       return <WorkoutCard week={slot.week} />;
     case 'holdings':
-      return (
-        <SectionCard title="보유 종목">
-          <LoadingLine />
-        </SectionCard>
-      );
+      return <HoldingsCard holdings={slot.holdings} />;
     case 'announcement':
       return (
         <SectionCard

@@ -1,8 +1,10 @@
 import { describe, expect, it } from 'vitest';
 import { summarizeLedger, type LedgerEntry, type LedgerMonth } from '../money/ledger';
+import { EMPTY_QUOTES } from '../money/portfolio';
+import { instrument, trade } from '../money/tradeFixtures';
 import { cardSlots, interestsOf, loadDashboardData, type DashboardData, type DashboardLoads } from './dashboard';
 import { windowDays, type DietDay } from './diet';
-import { NO_SPENDING, spendingCardOf } from './moneyCards';
+import { holdingsCardOf, NO_SPENDING, spendingCardOf } from './moneyCards';
 import type { WorkoutWeek } from './workout';
 
 const TODAY = '2025-03-10';
@@ -35,6 +37,8 @@ function handLoads() {
     loadDietWeek: (today) => wait('diet', today),
     loadDietProfile: () => wait('dietProfile'),
     loadWorkoutWeek: (today, zone) => wait('workout', today, zone),
+    loadTrades: () => wait('trades'),
+    fetchQuotes: () => wait('quotes'),
     loadLedgerMonth: (today, offset) => wait('ledger', today, offset),
   };
   const answer = (name: string, value: unknown) => answers.get(name)!.resolve(value);
@@ -54,7 +58,7 @@ describe('loading the dashboard data', () => {
     expect(settled).toBeNull();
     hand.answer('ledger', monthOf([]));
     await expect.poll(() => settled).not.toBeNull();
-    expect(settled).toEqual({ dietDays: null, calorieTarget: null, workoutWeek: WEEK, money: monthOf([]) });
+    expect(settled).toEqual({ dietDays: null, calorieTarget: null, workoutWeek: WEEK, holdings: null, money: monthOf([]) });
   });
 
   it('counts a failed load as absent and keeps the others', async () => {
@@ -64,7 +68,7 @@ describe('loading the dashboard data', () => {
     hand.answer('diet', DIET_DAYS);
     hand.fail('dietProfile');
     hand.fail('ledger');
-    expect(await loading).toEqual({ dietDays: DIET_DAYS, calorieTarget: null, workoutWeek: null, money: null });
+    expect(await loading).toEqual({ dietDays: DIET_DAYS, calorieTarget: null, workoutWeek: null, holdings: null, money: null });
   });
 
   it('takes the calorie target from the diet profile', async () => {
@@ -77,11 +81,57 @@ describe('loading the dashboard data', () => {
   });
 });
 
+describe('loading the holdings', () => {
+  const COIN = instrument('1', 'KRW', { name: 'Bitcoin', name_ko: '비트코인' });
+  const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+  it('asks for quotes only after trades were found, and values them', async () => {
+    const hand = handLoads();
+    const loading = loadDashboardData(['invest'], TODAY, 'Asia/Seoul', hand.loads);
+    expect(hand.calls).toEqual(['trades', 'ledger 2025-03-10 0']);
+    hand.answer('trades', { trades: [trade('1', 'buy', 2, 100, 0)], instruments: new Map([['1', COIN]]) });
+    await settle();
+    expect(hand.calls).toContain('quotes');
+    hand.answer('quotes', { quotes: { '1': { price: 150, changePct: 1.5 } }, fx: null, missing: [], sample: true });
+    hand.answer('ledger', monthOf([]));
+    const { holdings } = await loading;
+    expect(holdings?.sample).toBe(true);
+    expect(holdings?.valuation).toMatchObject({ totalValueKrw: 300, totalReturnPct: 50, partial: false });
+  });
+
+  it('has no holdings without trades, and never asks for quotes then', async () => {
+    const hand = handLoads();
+    const loading = loadDashboardData(['invest'], TODAY, 'Asia/Seoul', hand.loads);
+    hand.answer('trades', { trades: [], instruments: new Map() });
+    hand.answer('ledger', monthOf([]));
+    expect((await loading).holdings).toBeNull();
+    expect(hand.calls).not.toContain('quotes');
+  });
+
+  it('still shows the holdings, unpriced, when the quotes cannot be had', async () => {
+    const hand = handLoads();
+    const loading = loadDashboardData(['invest'], TODAY, 'Asia/Seoul', hand.loads);
+    hand.answer('trades', { trades: [trade('1', 'buy', 2, 100, 0)], instruments: new Map([['1', COIN]]) });
+    await settle();
+    hand.fail('quotes');
+    hand.answer('ledger', monthOf([]));
+    const { holdings } = await loading;
+    expect(holdings?.valuation.rows).toHaveLength(1);
+    expect(holdingsCardOf(holdings ?? null)).toEqual({
+      meta: null,
+      rows: [{ key: '1', name: '비트코인', today: '—', className: '' }],
+      sum: null,
+      sample: false,
+    });
+  });
+});
+
 describe('the card grid', () => {
   const loaded: DashboardData = {
     dietDays: DIET_DAYS,
     calorieTarget: null,
     workoutWeek: WEEK,
+    holdings: null,
     money: monthOf([LUNCH]),
   };
   const kinds = (interests: unknown, data: DashboardData | null) =>
@@ -89,6 +139,7 @@ describe('the card grid', () => {
 
   it.each<[string, unknown, DashboardData | null, string[]]>([
     ['every area, in the order chosen', ['fashion', 'invest', 'workout', 'diet', 'game'], loaded, ['fashion', 'holdings', 'workout', 'diet', 'game', 'spending']],
+    // The holdings card shows once the data is there, with or without holdings.
     ['before the data arrives: only what needs none', ['diet', 'invest', 'game'], null, ['game']],
     ['areas without data left out', ['diet', 'workout', 'invest'], { ...loaded, dietDays: null, workoutWeek: null }, ['holdings', 'spending']],
     ['unknown keys and repeats', ['webtoon', 'game', 'game', 42, 'toString'], loaded, ['game', 'spending']],
@@ -98,6 +149,52 @@ describe('the card grid', () => {
     ['a month with a budget but no entries', [], { ...loaded, money: monthOf([], [{ category: null, monthly_krw: 1_000_000 }]) }, ['hint', 'spending']],
   ])('%s', (_, interests, data, expected) => {
     expect(kinds(interests, data)).toEqual(expected);
+  });
+});
+
+describe('the holdings card', () => {
+  const rows = ['BTC', 'ETH', 'AAPL', 'TSLA', 'XRP'].map((symbol, index) => ({
+    instrument: instrument(String(index), 'KRW', { symbol, name: symbol, name_ko: index === 0 ? '비트코인' : null }),
+    quantity: 1,
+    avgPrice: 1,
+    price: 1,
+    todayPct: [2.5, -1, 0, null, 3][index] ?? null,
+    marketValueKrw: 1000 - index,
+    costKrw: 900,
+    returnPct: null,
+  }));
+  const valuation = {
+    rows,
+    totalValueKrw: 1_234_567.4,
+    totalCostKrw: 1_000_000,
+    totalPnlKrw: 234_567.4,
+    totalReturnPct: 23.45674,
+    partial: true,
+    fxRate: null,
+  };
+
+  it('shows the four largest with today\'s move, the total return and the value of the priced ones', () => {
+    expect(holdingsCardOf({ valuation, sample: false })).toEqual({
+      meta: { text: '+23.46%', className: 'is-up' },
+      rows: [
+        { key: '0', name: '비트코인', today: '오늘 +2.50%', className: 'is-up' },
+        { key: '1', name: 'ETH', today: '오늘 -1.00%', className: 'is-down' },
+        { key: '2', name: 'AAPL', today: '오늘 0.00%', className: '' },
+        { key: '3', name: 'TSLA', today: '—', className: '' },
+      ],
+      sum: '평가금액 1,234,567원 (가격 아는 종목만)',
+      sample: false,
+    });
+    const whole = holdingsCardOf({ valuation: { ...valuation, partial: false, totalReturnPct: -5 }, sample: true });
+    expect([whole.sum, whole.meta, whole.sample]).toEqual(['평가금액 1,234,567원', { text: '-5.00%', className: 'is-down' }, true]);
+  });
+
+  it('has only its empty note without holdings or rows', () => {
+    const empty = { meta: null, rows: [], sum: null, sample: false };
+    expect(holdingsCardOf(null)).toEqual(empty);
+    expect(
+      holdingsCardOf({ valuation: { ...valuation, rows: [], totalValueKrw: null, totalReturnPct: null }, sample: false }),
+    ).toEqual(empty);
   });
 });
 

@@ -3,14 +3,23 @@
 
 import type { DayKey } from '../foundation/days';
 import type { LedgerMonth } from '../money/ledger';
+import { EMPTY_QUOTES, valuePortfolio, type PortfolioValuation, type QuoteSet } from '../money/portfolio';
+import type { TradeJournal } from '../money/investData';
 import type { DietDay } from './diet';
 import type { WorkoutWeek } from './workout';
+
+/** The holdings in won, and whether their prices are the service's made-up sample. */
+export interface Holdings {
+  valuation: PortfolioValuation;
+  sample: boolean;
+}
 
 /** The cards' data; each item is present or absent (null). */
 export interface DashboardData {
   dietDays: DietDay[] | null;
   calorieTarget: number | null;
   workoutWeek: WorkoutWeek | null;
+  holdings: Holdings | null;
   money: LedgerMonth | null;
 }
 
@@ -18,7 +27,21 @@ export interface DashboardLoads {
   loadDietWeek(today: DayKey): Promise<DietDay[]>;
   loadDietProfile(): Promise<{ target_kcal: number | null } | null>;
   loadWorkoutWeek(today: DayKey, zone: string): Promise<WorkoutWeek>;
+  loadTrades(): Promise<TradeJournal>;
+  fetchQuotes(): Promise<QuoteSet>;
   loadLedgerMonth(today: DayKey, offset: number): Promise<LedgerMonth>;
+}
+
+/**
+ * The journal valued at today's quotes; no trades, no holdings (and no quotes asked for). When the
+ * quotes cannot be had the holdings still show, unpriced, as on the investment page: the user has
+ * them, and the card must not say there are none.
+ */
+export async function loadHoldings(loads: Pick<DashboardLoads, 'loadTrades' | 'fetchQuotes'>): Promise<Holdings | null> {
+  const { trades, instruments } = await loads.loadTrades();
+  if (trades.length === 0) return null;
+  const quotes = await loads.fetchQuotes().catch(() => EMPTY_QUOTES);
+  return { valuation: valuePortfolio(trades, instruments, quotes.quotes, quotes.fx?.rate ?? null), sample: quotes.sample };
 }
 
 /** The interests as the profile holds them: a missing or broken list is empty, duplicates count once. */
@@ -54,13 +77,14 @@ export async function loadDashboardData(
 ): Promise<DashboardData> {
   const chosen = new Set(interests);
   const diet = chosen.has('diet');
-  const [dietDays, dietProfile, workoutWeek, money] = await Promise.all([
+  const [dietDays, dietProfile, workoutWeek, holdings, money] = await Promise.all([
     absentOnFailure(diet ? () => loads.loadDietWeek(today) : null),
     absentOnFailure(diet ? () => loads.loadDietProfile() : null),
     absentOnFailure(chosen.has('workout') ? () => loads.loadWorkoutWeek(today, zone) : null),
+    absentOnFailure(chosen.has('invest') ? () => loadHoldings(loads) : null),
     absentOnFailure(() => loads.loadLedgerMonth(today, 0)),
   ]);
-  return { dietDays, calorieTarget: dietProfile?.target_kcal ?? null, workoutWeek, money };
+  return { dietDays, calorieTarget: dietProfile?.target_kcal ?? null, workoutWeek, holdings, money };
 }
 
 export interface Announcement {
@@ -79,7 +103,7 @@ export const NO_INTERESTS = '폰 앱 더보기에서 맡길 것(식단·운동·
 export type CardSlot =
   | { kind: 'diet'; days: DietDay[]; target: number | null }
   | { kind: 'workout'; week: WorkoutWeek }
-  | { kind: 'holdings' }
+  | { kind: 'holdings'; holdings: Holdings | null }
   | { kind: 'announcement'; key: string; announcement: Announcement }
   | { kind: 'hint' }
   | { kind: 'spending'; month: LedgerMonth };
@@ -96,7 +120,7 @@ export function cardSlots(interests: readonly string[], data: DashboardData | nu
     } else if (key === 'workout') {
       if (data?.workoutWeek) slots.push({ kind: 'workout', week: data.workoutWeek });
     } else if (key === 'invest') {
-      if (data !== null) slots.push({ kind: 'holdings' });
+      if (data !== null) slots.push({ kind: 'holdings', holdings: data.holdings });
     } else if (Object.hasOwn(ANNOUNCEMENTS, key)) {
       slots.push({ kind: 'announcement', key, announcement: ANNOUNCEMENTS[key]! });
     }

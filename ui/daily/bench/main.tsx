@@ -7,7 +7,9 @@ import { dayKeyOf, deviceZone, todayKey } from '../../foundation/days';
 import { writeTokens } from '../../foundation/tokens';
 import '../../foundation/global.css';
 import '../../foundation/controls.css';
+import { fetchQuotes, loadTrades, type TradeJournal } from '../../money/investData';
 import { loadLedgerMonth } from '../../money/ledgerData';
+import type { Instrument, QuoteSet, Trade } from '../../money/portfolio';
 import { summarizeLedger, type LedgerEntry, type LedgerMonth } from '../../money/ledger';
 import { costOf, summarizeCosts, type LlmCallRow } from '../cost';
 import { loadDashboardData } from '../dashboard';
@@ -109,7 +111,37 @@ function sampleData() {
     summary: summarizeLedger(entries, [{ category: null, monthly_krw: 1_500_000 }], { from: days[0]!, to: today }),
     entries,
   };
-  return { report, diet, week, month };
+  const names = [
+    ['비트코인', 'KRW', 142_000_000, 1.2],
+    ['이더리움', 'KRW', 5_100_000, -0.8],
+    ['애플', 'USD', 231.5, 0.4],
+    ['테슬라', 'USD', 412.2, -2.1],
+    ['엔비디아', 'USD', 138.9, null],
+  ] as const;
+  const instruments = new Map<string, Instrument>(
+    names.map(([name_ko, currency], i) => [
+      String(i),
+      { id: String(i), kind: currency === 'USD' ? 'us_stock' : 'crypto', symbol: `S${i}`, name: `Name ${i}`, name_ko, news_keywords: [], currency },
+    ]),
+  );
+  const trades: Trade[] = names.map(([, , price], i) => ({
+    id: `t${i}`,
+    instrument_id: String(i),
+    side: 'buy',
+    quantity: i + 1,
+    price: price * 0.9,
+    fee: 0,
+    traded_at: `2025-01-0${i + 1}T00:00:00.000Z`,
+    reason: null,
+  }));
+  const journal: TradeJournal = { trades, instruments };
+  const quotes: QuoteSet = {
+    quotes: Object.fromEntries(names.map(([, , price, changePct], i) => [String(i), { price, changePct }])),
+    fx: { rate: 1_380 },
+    missing: [],
+    sample: true,
+  };
+  return { report, diet, week, month, journal, quotes };
 }
 
 const PROFILE = { nickname: '민수', interests: ['diet', 'workout', 'invest', 'game', 'fashion'], briefing_time: '07:30' };
@@ -135,6 +167,8 @@ async function renderDashboard(runs: number) {
       loadDietWeek: () => later(sample.diet),
       loadDietProfile: () => later({ target_kcal: 2200 }),
       loadWorkoutWeek: () => later(sample.week),
+      loadTrades: () => later(sample.journal),
+      fetchQuotes: () => later(sample.quotes),
       loadLedgerMonth: () => later(sample.month),
     };
     const root = createRoot(container);
@@ -145,6 +179,7 @@ async function renderDashboard(runs: number) {
     const drawn = new Promise<number>((resolve) => {
       const observer = new MutationObserver(() => {
         if (!container.querySelector('.dash-spending') || !container.querySelector('.report__list')) return;
+        if (!container.querySelector('.dash-holdings > li')) return;
         observer.disconnect();
         void container.offsetHeight;
         resolve(performance.now());
@@ -174,6 +209,8 @@ function show() {
     loadDietWeek: async () => sample.diet,
     loadDietProfile: async () => ({ target_kcal: 2200 }),
     loadWorkoutWeek: async () => sample.week,
+    loadTrades: async () => sample.journal,
+    fetchQuotes: async () => sample.quotes,
     loadLedgerMonth: async () => sample.month,
   };
   createRoot(document.getElementById('root')!).render(<DashboardScreen profile={PROFILE} calls={calls} />);
@@ -191,6 +228,8 @@ async function loadForReal(interests: string[]) {
       loadDietWeek: (day) => loadDietWeek(day),
       loadDietProfile,
       loadWorkoutWeek: (day, zone) => loadWorkoutWeek(day, zone),
+      loadTrades,
+      fetchQuotes,
       loadLedgerMonth,
     }),
     loadDailyReport(today).catch(() => null),

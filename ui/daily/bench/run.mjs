@@ -18,6 +18,20 @@ function answerFor(url, headers) {
     '/rest/v1/workout_sets': [{ session_id: 's1', exercise_id: 'squat', weight_kg: 60, reps: 8, is_warmup: false, done: true, set_no: 1 }],
     '/rest/v1/ledger_entries': [{ id: 'e1', kind: 'expense', amount_krw: 9000, category: '식비', memo: null, occurred_on: today, source: 'manual' }],
     '/rest/v1/ledger_budgets': [{ category: null, monthly_krw: 1500000 }],
+    '/rest/v1/trades': [
+      {
+        id: 't1',
+        instrument_id: 1,
+        side: 'buy',
+        quantity: 0.01,
+        price: 90000000,
+        fee: 0,
+        traded_at: '2025-01-02T00:00:00.000Z',
+        reason: null,
+        instruments: { id: 1, kind: 'crypto', symbol: 'KRW-BTC', name: 'Bitcoin', name_ko: '비트코인', news_keywords: [], currency: 'KRW' },
+      },
+    ],
+    '/functions/v1/invest-quotes': { quotes: { 1: { price: 142000000, changePct: 1.2 } }, fx: { rate: 1380 }, missing: [], sample: true },
   };
   const body = rows[path] ?? [];
   // A single-row read asks for an object; the list reads get arrays.
@@ -54,7 +68,10 @@ await withBenchPage('daily/bench/index.html', { width: 1280, height: 900 }, asyn
       'access-control-allow-methods': 'GET, POST, OPTIONS',
     };
     if (request.method() === 'OPTIONS') return route.fulfill({ status: 204, headers: cors });
-    const entry = { path: new URL(request.url()).pathname.replace('/rest/v1/', ''), start: performance.now() - origin };
+    const entry = {
+      path: new URL(request.url()).pathname.replace(/^\/(rest|functions)\/v1\//, ''),
+      start: performance.now() - origin,
+    };
     timeline.push(entry);
     await new Promise((resolve) => setTimeout(resolve, ROUND_TRIP_MS));
     entry.end = performance.now() - origin;
