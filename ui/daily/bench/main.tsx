@@ -161,7 +161,10 @@ async function renderDashboard(runs: number) {
     const container = document.createElement('div');
     document.getElementById('root')?.append(container);
     const answers: Array<() => void> = [];
-    const later = <T,>(value: T) => new Promise<T>((resolve) => answers.push(() => resolve(value)));
+    let released = false;
+    // Loads that start after the answers were let go (the quotes, once the trades are in) answer at once.
+    const later = <T,>(value: T) =>
+      new Promise<T>((resolve) => (released ? resolve(value) : answers.push(() => resolve(value))));
     const calls: DashboardCalls = {
       loadDailyReport: () => later(sample.report),
       loadDietWeek: () => later(sample.diet),
@@ -187,6 +190,7 @@ async function renderDashboard(runs: number) {
       observer.observe(container, { childList: true, subtree: true });
     });
     const started = performance.now();
+    released = true;
     for (const answer of answers) answer();
     const laidOutAt = await drawn;
     const frameAt = await afterPaint();

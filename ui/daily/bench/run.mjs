@@ -93,7 +93,14 @@ await withBenchPage('daily/bench/index.html', { width: 1280, height: 900 }, asyn
     const bar = ' '.repeat(Math.round(entry.start * scale)) + '█'.repeat(Math.max(1, Math.round((entry.end - entry.start) * scale)));
     console.log(`  ${entry.path.padEnd(18)} ${entry.start.toFixed(0).padStart(5)} → ${entry.end.toFixed(0).padStart(5)} ms  ${bar}`);
   }
-  const chain = Math.round(total / ROUND_TRIP_MS);
-  console.log(`  all settled after ${ms(total)} (in the page ${ms(real.totalMs)}): ${timeline.length} requests in about ${chain} round trips, not ${timeline.length}`);
+  // How many requests waited one for another: a request started after another had ended stands on it.
+  const depth = new Map();
+  for (const entry of [...timeline].sort((a, b) => a.start - b.start)) {
+    const below = timeline.filter((other) => other.end <= entry.start).map((other) => depth.get(other) ?? 1);
+    depth.set(entry, 1 + Math.max(0, ...below));
+  }
+  const chain = Math.max(...depth.values());
+  console.log(`  all settled after ${ms(total)} (in the page ${ms(real.totalMs)}): ${timeline.length} requests, at most ${chain} one after another`);
+  console.log('  (the ledger reads its start day before the month; the sets wait for the sessions, the quotes for the trades)');
   console.log(`  present: ${real.present.join(', ')}; report ${real.report ? 'read' : 'missing'}`);
 });
