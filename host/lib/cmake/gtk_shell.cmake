@@ -1,6 +1,9 @@
 # The real window shell on GTK 3 and WebKitGTK, the application executable, and the tests that drive the
 # real windows under Xvfb.
 pkg_check_modules(WEBKITGTK REQUIRED IMPORTED_TARGET gtk+-3.0 webkit2gtk-4.1)
+# The tray's menu over the dbusmenu protocol; X11 for the tray and the global shortcut's key grab.
+pkg_check_modules(DBUSMENU REQUIRED IMPORTED_TARGET dbusmenu-glib-0.4)
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 find_program(GLIB_COMPILE_RESOURCES glib-compile-resources REQUIRED)
 
 # The screens' built files go into the binary as a GResource bundle. The list is made at build time from
@@ -28,14 +31,38 @@ add_library(neugeut_screens_bundle STATIC ${screens_c})
 target_link_libraries(neugeut_screens_bundle PRIVATE PkgConfig::WEBKITGTK)
 set_source_files_properties(${screens_c} PROPERTIES COMPILE_OPTIONS "-w")
 
+# The application icon goes into the binary the same way, for the windows and the tray.
+set(icons_c "${CMAKE_CURRENT_BINARY_DIR}/icons_resources.c")
+set(icons_xml "${CMAKE_CURRENT_SOURCE_DIR}/gtk/icons.gresource.xml")
+add_custom_command(
+  OUTPUT ${icons_c}
+  COMMAND ${GLIB_COMPILE_RESOURCES} --sourcedir=${PROJECT_SOURCE_DIR}/assets/icon --generate-source
+          --c-name=neugeut_icons --internal --target=${icons_c} --dependency-file=${icons_c}.d ${icons_xml}
+  DEPENDS ${icons_xml}
+  DEPFILE ${icons_c}.d
+  COMMENT "Bundling the application icon into the binary"
+  VERBATIM)
+add_library(neugeut_icons_bundle STATIC ${icons_c})
+target_link_libraries(neugeut_icons_bundle PRIVATE PkgConfig::WEBKITGTK)
+set_source_files_properties(${icons_c} PROPERTIES COMPILE_OPTIONS "-w")
+
 add_library(neugeut_host_gtk STATIC
+  gtk/app_icon.cpp
   gtk/bridge_scripts.cpp
   gtk/driver.cpp
   gtk/gtk_shell.cpp
+  gtk/gtk_shortcuts.cpp
+  gtk/gtk_tray.cpp
   gtk/gtk_window.cpp
+  gtk/portal_shortcuts.cpp
   gtk/rendering.cpp
-  gtk/screen_assets.cpp)
-target_link_libraries(neugeut_host_gtk PUBLIC neugeut_host_core PkgConfig::WEBKITGTK PRIVATE neugeut_screens_bundle)
+  gtk/screen_assets.cpp
+  gtk/status_notifier.cpp
+  gtk/x11_shortcuts.cpp
+  gtk/x11_window.cpp)
+target_link_libraries(neugeut_host_gtk
+  PUBLIC neugeut_host_core PkgConfig::WEBKITGTK PkgConfig::DBUSMENU
+  PRIVATE neugeut_screens_bundle neugeut_icons_bundle PkgConfig::X11)
 
 # The backend address is the one build setting the application has; it reaches only the entry point.
 add_executable(neugeut-desktop main.cpp)
@@ -55,14 +82,41 @@ target_link_libraries(neugeut_host_gtk_tests PRIVATE neugeut_host_gtk GTest::gte
 gtest_discover_tests(neugeut_host_gtk_tests)
 
 # The real windows under Xvfb: each test runs in its own process on its own virtual display.
-add_executable(neugeut_host_window_tests tests/xvfb/host_windows_test.cpp tests/xvfb/window_requests.cpp)
+add_executable(neugeut_host_window_tests
+  tests/xvfb/host_windows_test.cpp tests/xvfb/window_requests.cpp tests/xvfb/x_desktop.cpp)
 target_compile_definitions(neugeut_host_window_tests PRIVATE
   NEUGEUT_TEST_OUTPUT_DIR="${CMAKE_CURRENT_BINARY_DIR}/window-tests")
-pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 target_link_libraries(neugeut_host_window_tests PRIVATE neugeut_host_gtk PkgConfig::X11 GTest::gtest_main)
 set_property(TARGET neugeut_host_window_tests PROPERTY
   CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_SOURCE_DIR}/tests/xvfb/under-xvfb)
 gtest_discover_tests(neugeut_host_window_tests DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 120)
+
+# The tray and the assistant shortcut against real peers: each test on its own virtual display and its own
+# private session bus, beside Debian's XEmbed tray and xdotool.
+add_executable(neugeut_host_tray_tests
+  tests/xvfb/bus_peer.cpp
+  tests/xvfb/shortcuts_portal.cpp
+  tests/xvfb/status_notifier_watcher.cpp
+  tests/xvfb/tray_test.cpp
+  tests/xvfb/window_requests.cpp
+  tests/xvfb/x_desktop.cpp)
+target_compile_definitions(neugeut_host_tray_tests PRIVATE
+  NEUGEUT_TEST_OUTPUT_DIR="${CMAKE_CURRENT_BINARY_DIR}/tray-tests"
+  NEUGEUT_ICON_DIR="${PROJECT_SOURCE_DIR}/assets/icon"
+  NEUGEUT_DESKTOP_BIN="$<TARGET_FILE:neugeut-desktop>")
+target_link_libraries(neugeut_host_tray_tests PRIVATE neugeut_host_gtk PkgConfig::X11 GTest::gtest_main)
+add_dependencies(neugeut_host_tray_tests neugeut-desktop)
+set_property(TARGET neugeut_host_tray_tests PROPERTY
+  CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_SOURCE_DIR}/tests/xvfb/under-xvfb-and-bus)
+gtest_discover_tests(neugeut_host_tray_tests DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 120)
+
+# The desktop entry the package installs: valid, and naming the icon and the window class the host uses.
+find_program(DESKTOP_FILE_VALIDATE desktop-file-validate)
+if(DESKTOP_FILE_VALIDATE)
+  add_test(NAME neugeut_desktop_entry
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/check-desktop-entry ${DESKTOP_FILE_VALIDATE}
+            ${PROJECT_SOURCE_DIR}/host/share/applications/app.neugeut.desktop.desktop)
+endif()
 
 # The benchmark build of the application (host/bench/run compares it with Chromium).
 add_subdirectory(${PROJECT_SOURCE_DIR}/host/bench ${PROJECT_BINARY_DIR}/host/bench)

@@ -1,21 +1,25 @@
 #include "core/host.hpp"
 
 #include "core/bridge.hpp"
+#include "core/tray.hpp"
 #include "core/window_set.hpp"
 
-#include <ostream>
+#include <iostream>
 
 namespace neugeut::host {
 
 Host::Host(Shell& shell, lol::WatcherStarter start_watcher)
-    : m_shell(shell), m_commands(shell, m_lol_state), m_start_watcher(std::move(start_watcher)) {}
+    : m_shell(shell), m_commands(shell, m_lol_state), m_start_watcher(std::move(start_watcher)),
+      m_error_output(&std::cerr) {}
 
 Host::~Host() {
     *m_alive = false;
 }
 
 int Host::run(std::ostream& error_output) {
-    // 1. The opener and the process facility belong to the shell, which exists before the host.
+    report_to(error_output);
+    // 1. The opener, the process facility and the global shortcut facility belong to the shell, which
+    //    exists before the host; this object is the one handler of every shortcut event.
     // 2-4. This object is the command handler, holds LolState (idle), and is the start-up routine and the
     //      close handler the shell calls.
     // 5. Build the application, which creates `main`, then run the event loop.
@@ -33,10 +37,19 @@ Result<void> Host::build() {
 }
 
 Result<void> Host::started() {
-    // FIXME: the update facility and the tray are set up here, first, and a failure of either aborts the
-    // start; the assistant shortcut is registered last, and its failure is only reported.
+    // 1. FIXME: the update facility is registered here, and a failure aborts the start.
+    // 2. The tray. A desktop without a notification area is no reason to refuse to start: say so.
+    if (NEUGEUT_TRY(m_shell.tray().build(tray::tray_spec())) == TrayHost::Missing)
+        *m_error_output << tray::NO_TRAY_LINE << std::endl;
+    // 3. The game watcher, in the background until the process ends.
     if (m_start_watcher)
         m_watcher = m_start_watcher(m_lol_state, *this);
+    // 4. The assistant shortcut. Without it the application runs on; the tray menu still opens the window.
+    m_shell.shortcuts().register_shortcut(
+        tray::assistant_shortcut(), [this, alive = m_alive](Result<void> done) {
+            if (*alive && !done)
+                *m_error_output << tray::shortcut_failure_line(done.error().message) << std::endl;
+        });
     return {};
 }
 
@@ -71,6 +84,31 @@ CloseAction Host::close_requested(WindowLabel label) {
     if (auto* window = m_shell.windows().find(label))
         (void)window->hide();
     return CloseAction::KeepOpen;
+}
+
+void Host::tray_icon_event(const TrayIconEvent& event) {
+    // A left click, once the button is up again; every other event is the system's (the right button's
+    // menu) or nobody's.
+    if (event.kind == TrayIconEventKind::Click && event.button == MouseButton::Left &&
+        event.state == ButtonState::Up)
+        tray::recall_main_window(m_shell.windows());
+}
+
+void Host::tray_menu_item(std::string_view id) {
+    if (id == tray::ITEM_OPEN) {
+        tray::recall_main_window(m_shell.windows());
+    } else if (id == tray::ITEM_MINI) {
+        (void)tray::toggle_mini_window(m_shell.windows());
+    } else if (id == tray::ITEM_QUIT) {
+        // Hidden windows or not, the user asked to end: if the loop cannot be asked, end without it.
+        if (!m_shell.process().quit(0))
+            m_shell.process().end_now(0);
+    }
+}
+
+void Host::shortcut_event(const Shortcut& shortcut, KeyState state) {
+    if (state == KeyState::Pressed && shortcut == tray::assistant_shortcut())
+        (void)tray::toggle_mini_window(m_shell.windows());
 }
 
 std::string Host::bridge_message(WindowLabel label, std::string_view page_address, std::string_view message) {

@@ -1,7 +1,8 @@
 #pragma once
 
-// The host's rules: start-up in its fixed order, the window set, the close handler, the bridge's commands
-// and the event emitter, written against the window shell's interfaces.
+// The host's rules: start-up in its fixed order, the window set, the close handler, the tray and the
+// assistant shortcut, the bridge's commands and the event emitter, written against the window shell's
+// interfaces.
 
 #include "core/commands.hpp"
 #include "lol/event_emitter.hpp"
@@ -25,8 +26,11 @@ class Host final : public ShellHandler, public lol::EventEmitter {
     Host& operator=(const Host&) = delete;
 
     // Starts the application and runs it until it quits; answers the process's exit code. A failed start
-    // is one line on `error_output`.
+    // is one line on `error_output`, and so is each failure nobody else would see (see report_to).
     int run(std::ostream& error_output);
+    // Where the failures nobody can see go (a shortcut the desktop refused, a missing tray), one line each;
+    // the process's error output unless told otherwise. For programs that start the shell themselves.
+    void report_to(std::ostream& error_output) { m_error_output = &error_output; }
 
     // Shows a screen window, creating it the first time, restored and focused.
     Result<Window*> show_window(WindowLabel label);
@@ -38,6 +42,9 @@ class Host final : public ShellHandler, public lol::EventEmitter {
     Result<void> started() override;
     void activated_again() override;
     CloseAction close_requested(WindowLabel label) override;
+    void tray_icon_event(const TrayIconEvent& event) override;
+    void tray_menu_item(std::string_view id) override;
+    void shortcut_event(const Shortcut& shortcut, KeyState state) override;
     std::string bridge_message(WindowLabel label, std::string_view page_address,
                                std::string_view message) override;
 
@@ -50,6 +57,7 @@ class Host final : public ShellHandler, public lol::EventEmitter {
     lol::LolState m_lol_state;
     Commands m_commands;
     lol::WatcherStarter m_start_watcher;
+    std::ostream* m_error_output;
     // Tasks already posted to the main thread check it, so none runs after the host is gone.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     // Declared last so it stops first, while the state and the emitter it uses still exist.

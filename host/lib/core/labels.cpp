@@ -22,4 +22,22 @@ std::optional<WindowLabel> label_from_name(std::string_view name) {
     return std::nullopt;
 }
 
+std::string display_text(const Shortcut& shortcut) {
+    std::string text;
+    const struct {
+        unsigned bit;
+        const char* name;
+    } names[] = {
+        {modifier::CONTROL, "Ctrl"},
+        {modifier::SHIFT, "Shift"},
+        {modifier::ALT, "Alt"},
+        {modifier::SUPER, "Super"},
+    };
+    for (const auto& name : names) {
+        if (shortcut.modifiers & name.bit)
+            text += std::string(name.name) + "+";
+    }
+    return text + shortcut.key;
+}
+
 } // namespace neugeut::host

@@ -24,6 +24,8 @@ Result<void> FakeWindow::show() {
 Result<void> FakeWindow::hide() {
     NEUGEUT_TRY(record("hide"));
     m_visible = false;
+    if (m_shell.m_focused == m_spec.label)
+        m_shell.m_focused.reset();
     return {};
 }
 
@@ -34,7 +36,26 @@ Result<void> FakeWindow::unminimize() {
 }
 
 Result<void> FakeWindow::focus() {
-    return record("focus");
+    NEUGEUT_TRY(record("focus"));
+    if (m_visible)
+        m_shell.m_focused = m_spec.label;
+    return {};
+}
+
+Result<bool> FakeWindow::is_visible() {
+    NEUGEUT_TRY(record("is_visible"));
+    return m_visible;
+}
+
+Result<bool> FakeWindow::has_focus() {
+    NEUGEUT_TRY(record("has_focus"));
+    return m_shell.m_focused == m_spec.label;
+}
+
+void FakeWindow::minimize() {
+    m_minimized = true;
+    if (m_shell.m_focused == m_spec.label)
+        m_shell.m_focused.reset();
 }
 
 void FakeWindow::send_event(std::string_view name, std::string_view payload_json) {
@@ -66,6 +87,7 @@ Result<Window*> FakeShell::create(const WindowSpec& spec) {
     NEUGEUT_TRY(record("create " + std::string(label_name(spec.label)) + " " + spec.address));
     auto& slot = m_windows[spec.label];
     slot = std::make_unique<FakeWindow>(*this, spec);
+    m_focused = spec.label;
     return static_cast<Window*>(slot.get());
 }
 
@@ -86,9 +108,25 @@ void FakeShell::restart() {
     (void)record("restart");
 }
 
-void FakeShell::quit(int exit_code) {
-    (void)record("quit " + std::to_string(exit_code));
+Result<void> FakeShell::quit(int exit_code) {
+    NEUGEUT_TRY(record("quit " + std::to_string(exit_code)));
     m_exit_code = exit_code;
+    return {};
+}
+
+void FakeShell::end_now(int exit_code) {
+    (void)record("end_now " + std::to_string(exit_code));
+    m_exit_code = exit_code;
+}
+
+Result<TrayHost> FakeShell::build(const TraySpec& spec) {
+    NEUGEUT_TRY(record("tray " + spec.id));
+    m_tray = spec;
+    return m_tray_host;
+}
+
+void FakeShell::register_shortcut(const Shortcut& shortcut, std::function<void(Result<void>)> registered) {
+    registered(record("register " + display_text(shortcut)));
 }
 
 void FakeShell::post(std::function<void()> task) {
@@ -111,8 +149,11 @@ void FakeShell::run_posted() {
 }
 
 void FakeShell::request_close(ShellHandler& handler, WindowLabel label) {
-    if (handler.close_requested(label) == CloseAction::Close)
+    if (handler.close_requested(label) == CloseAction::Close) {
         m_windows.erase(label);
+        if (m_focused == label)
+            m_focused.reset();
+    }
 }
 
 std::vector<std::string> FakeShell::events(WindowLabel label) const {

@@ -3,7 +3,10 @@
 #include "core/app_identity.hpp"
 #include "core/assets.hpp"
 #include "core/window_set.hpp"
+#include "gtk/app_icon.hpp"
 #include "gtk/screen_assets.hpp"
+
+#include <cstdlib>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -57,16 +60,40 @@ gboolean GtkMainThread::run_posted(gpointer self) noexcept {
 Result<std::unique_ptr<GtkShell>> GtkShell::create(GtkShellOptions options) {
     const auto rendering = detect_rendering();
     prepare_toolkit(rendering);
+    // The windows' class (X11) and application id (Wayland) come from the program's name: the desktop
+    // matches them to the desktop entry, to show the application's name and icon in the task switcher.
+    if (!g_get_prgname())
+        g_set_prgname(options.application_id.c_str());
     if (!gtk_init_check(nullptr, nullptr)) {
         const char* display = g_getenv("DISPLAY");
         return fail(std::string("화면(디스플레이)에 연결할 수 없어요 (DISPLAY=") + (display ? display : "") +
                     ")");
     }
+    // GTK's start makes the class the capitalised program name; the desktop entry names it as it is.
+    gdk_set_program_class(options.application_id.c_str());
     return std::unique_ptr<GtkShell>(new GtkShell(std::move(options), rendering));
 }
 
 GtkShell::GtkShell(GtkShellOptions options, Rendering rendering)
-    : m_options(std::move(options)), m_rendering(rendering) {}
+    : m_options(std::move(options)), m_rendering(rendering),
+      m_tray(TrayEvents{
+          .icon =
+              [this](const TrayIconEvent& event, const Interaction& interaction) {
+                  deliver(interaction, [&](ShellHandler& handler) { handler.tray_icon_event(event); });
+              },
+          .menu_item =
+              [this](std::string_view id, const Interaction& interaction) {
+                  deliver(interaction, [&](ShellHandler& handler) { handler.tray_menu_item(id); });
+              },
+          .context_menu = {},
+      }),
+      m_shortcuts(m_options.shortcuts, m_options.application_id,
+                  [this](const Shortcut& shortcut, KeyState state, const Interaction& interaction) {
+                      deliver(interaction,
+                              [&](ShellHandler& handler) { handler.shortcut_event(shortcut, state); });
+                  }) {
+    use_app_icon_for_windows();
+}
 
 GtkShell::~GtkShell() {
     m_windows.clear();
@@ -115,15 +142,39 @@ Result<int> GtkShell::run(ShellHandler& handler) {
     return m_exit_code;
 }
 
-void GtkShell::quit(int exit_code) {
+Result<void> GtkShell::quit(int exit_code) {
+    // The windows go at once; tearing down the web views waits for the loop to end.
+    for (auto& [label, window] : m_windows)
+        (void)window->hide();
     m_exit_code = exit_code;
     m_quitting = true;
     g_main_context_wakeup(nullptr);
+    return {};
+}
+
+void GtkShell::end_now(int exit_code) {
+    // The windows and their web processes, the tray icon and the key grabs go with their connections;
+    // what is still queued for the display and the bus is sent first.
+    m_windows.clear();
+    if (GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
+        g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+        g_object_unref(bus);
+    }
+    gdk_display_flush(gdk_display_get_default());
+    std::_Exit(exit_code);
+}
+
+void GtkShell::deliver(const Interaction& interaction, const std::function<void(ShellHandler&)>& call) {
+    if (!m_handler || !m_built)
+        return;
+    const auto previous = std::exchange(m_interaction, interaction);
+    call(*m_handler);
+    m_interaction = previous;
 }
 
 void GtkShell::restart() {
     m_restart = true;
-    quit(0);
+    (void)quit(0);
 }
 
 GObjectPtr<WebKitWebContext> GtkShell::context_storing_under(const char* folder) const {

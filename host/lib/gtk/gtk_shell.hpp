@@ -4,7 +4,10 @@
 // it only through main_thread().
 
 #include "gtk/gobject.hpp"
+#include "gtk/gtk_shortcuts.hpp"
+#include "gtk/gtk_tray.hpp"
 #include "gtk/gtk_window.hpp"
+#include "gtk/interaction.hpp"
 #include "gtk/rendering.hpp"
 #include "platform/shell.hpp"
 
@@ -27,6 +30,7 @@ struct GtkShellOptions {
     std::filesystem::path data_dir;
     std::filesystem::path cache_dir;
     std::string content_security_policy;
+    ShortcutMechanism shortcuts = ShortcutMechanism::ForTheDisplay;
 
     // The shipped application: its identifier, and directories under the user's data and cache folders.
     static GtkShellOptions for_user(std::string content_security_policy);
@@ -57,6 +61,8 @@ class GtkShell final : public Shell, WindowSystem, Opener, ProcessControl {
     Opener& opener() override { return *this; }
     ProcessControl& process() override { return *this; }
     MainThread& main_thread() override { return m_main_thread; }
+    Tray& tray() override { return m_tray; }
+    GlobalShortcuts& shortcuts() override { return m_shortcuts; }
     std::string version() const override;
     Result<int> run(ShellHandler& handler) override;
 
@@ -64,13 +70,18 @@ class GtkShell final : public Shell, WindowSystem, Opener, ProcessControl {
     Window* find(WindowLabel label) override { return window(label); }
     Result<void> open(const std::string& address) override;
     void restart() override;
-    void quit(int exit_code) override;
+    Result<void> quit(int exit_code) override;
+    [[noreturn]] void end_now(int exit_code) override;
 
     // Builds the application and runs the start-up routine without entering the loop; run() does this
     // first. Answers false when another instance is running and was asked to show itself instead.
     Result<bool> start(ShellHandler& handler);
     // Whether the loop ended because the application asked to start again.
     bool restart_requested() const { return m_restart; }
+    // The exit code the loop ends with, once something asked it to end.
+    std::optional<int> quit_requested() const {
+        return m_quitting ? std::optional<int>(m_exit_code) : std::nullopt;
+    }
 
     GtkShellWindow* window(WindowLabel label);
     ShellHandler& handler() { return *m_handler; }
@@ -78,6 +89,9 @@ class GtkShell final : public Shell, WindowSystem, Opener, ProcessControl {
     Rendering rendering() const { return m_rendering; }
     // Called by a window whose toplevel is being destroyed.
     void forget_window(WindowLabel label);
+    // The user's action being handled now (a shortcut press, a tray click), for the window manager.
+    const Interaction& interaction() const { return m_interaction; }
+    GtkTray& gtk_tray() { return m_tray; }
 
   private:
     GtkShell(GtkShellOptions options, Rendering rendering);
@@ -85,6 +99,9 @@ class GtkShell final : public Shell, WindowSystem, Opener, ProcessControl {
     GObjectPtr<WebKitWebContext> context_storing_under(const char* folder) const;
     WebKitWebContext* screens_context();
     WebKitWebContext* external_context();
+
+    // Hands one user action to the handler, with what the desktop said about it.
+    void deliver(const Interaction& interaction, const std::function<void(ShellHandler&)>& call);
 
     static void on_activate(GApplication* application, gpointer self) noexcept;
     static void on_screens_request(WebKitURISchemeRequest* request, gpointer self) noexcept;
@@ -96,6 +113,9 @@ class GtkShell final : public Shell, WindowSystem, Opener, ProcessControl {
     GObjectPtr<WebKitWebContext> m_screens_context;
     GObjectPtr<WebKitWebContext> m_external_context;
     std::map<WindowLabel, std::unique_ptr<GtkShellWindow>> m_windows;
+    GtkTray m_tray;
+    GtkShortcuts m_shortcuts;
+    Interaction m_interaction;
     ShellHandler* m_handler = nullptr;
     bool m_built = false;
     bool m_quitting = false;

@@ -3,6 +3,7 @@
 #include "core/navigation.hpp"
 #include "gtk/bridge_scripts.hpp"
 #include "gtk/gtk_shell.hpp"
+#include "gtk/x11_window.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -173,8 +174,29 @@ Result<void> GtkShellWindow::unminimize() {
 }
 
 Result<void> GtkShellWindow::focus() {
-    gtk_window_present(gtk_window());
+    const auto& interaction = m_shell.interaction();
+    // Wayland lets a window take the focus only with a token from the user's action.
+    if (!interaction.activation_token.empty())
+        gtk_window_set_startup_id(gtk_window(), interaction.activation_token.c_str());
+    guint32 time = interaction.time;
+    GdkWindow* toplevel = gtk_widget_get_window(m_window);
+    if (time == GDK_CURRENT_TIME && toplevel && is_x11_window(toplevel))
+        time = x11_server_time(toplevel);
+    gtk_window_present_with_time(gtk_window(), time);
     return {};
+}
+
+Result<bool> GtkShellWindow::is_visible() {
+    return static_cast<bool>(gtk_widget_get_visible(m_window));
+}
+
+Result<bool> GtkShellWindow::has_focus() {
+    if (!gtk_widget_get_visible(m_window))
+        return false;
+    GdkWindow* toplevel = gtk_widget_get_window(m_window);
+    if (toplevel && is_x11_window(toplevel))
+        return x11_has_input_focus(toplevel);
+    return static_cast<bool>(gtk_window_is_active(gtk_window()));
 }
 
 void GtkShellWindow::send_event(std::string_view name, std::string_view payload_json) {

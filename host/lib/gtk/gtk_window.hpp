@@ -27,6 +27,8 @@ class GtkShellWindow final : public Window {
     Result<void> hide() override;
     Result<void> unminimize() override;
     Result<void> focus() override;
+    Result<bool> is_visible() override;
+    Result<bool> has_focus() override;
     void send_event(std::string_view name, std::string_view payload_json) override;
 
     GtkWindow* gtk_window() const { return GTK_WINDOW(m_window); }

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace neugeut::host {
 
@@ -54,7 +55,12 @@ class Window {
     virtual Result<void> show() = 0;
     virtual Result<void> hide() = 0;
     virtual Result<void> unminimize() = 0;
+    // Brings the window to the front with the keyboard focus.
     virtual Result<void> focus() = 0;
+    // Shown, whether or not minimised or covered.
+    virtual Result<bool> is_visible() = 0;
+    // Whether the keyboard input goes to this window now.
+    virtual Result<bool> has_focus() = 0;
     // Hands a host event to the listeners of the page; screen windows only.
     virtual void send_event(std::string_view name, std::string_view payload_json) = 0;
 };
@@ -79,7 +85,86 @@ class ProcessControl {
     virtual ~ProcessControl() = default;
     // Ends the event loop; the process then starts itself again.
     virtual void restart() = 0;
-    virtual void quit(int exit_code) = 0;
+    // Asks the event loop to end; the process then ends with `exit_code`.
+    virtual Result<void> quit(int exit_code) = 0;
+    // Tears the shell down and ends the process at once, without returning; for when the loop cannot be
+    // asked to end.
+    virtual void end_now(int exit_code) = 0;
+};
+
+// The icon in the desktop's notification area (the tray) and its menu. Clicks and chosen items reach the
+// ShellHandler.
+struct TrayMenuItem {
+    std::string id;
+    std::string text;
+
+    bool operator==(const TrayMenuItem&) const = default;
+};
+
+enum class MenuOnLeftClick { Open, Off };
+
+struct TraySpec {
+    std::string id;
+    std::string tooltip;
+    // In this order; every item is enabled and has no keyboard accelerator.
+    std::vector<TrayMenuItem> menu;
+    MenuOnLeftClick menu_on_left_click = MenuOnLeftClick::Off;
+
+    bool operator==(const TraySpec&) const = default;
+};
+
+// Whether the desktop had somewhere to show the icon when it was built. Some desktops have no notification
+// area at all; one may also appear later, and the icon then shows up there.
+enum class TrayHost { Found, Missing };
+
+class Tray {
+  public:
+    virtual ~Tray() = default;
+    // Builds the icon (the application's window icon) with its tooltip and menu. Fails only when the icon
+    // or the menu cannot be made, not when the desktop has no notification area.
+    virtual Result<TrayHost> build(const TraySpec& spec) = 0;
+};
+
+enum class MouseButton { Left, Right, Middle };
+enum class ButtonState { Down, Up };
+enum class TrayIconEventKind { Click, DoubleClick, Enter, Move, Leave };
+
+struct TrayIconEvent {
+    TrayIconEventKind kind = TrayIconEventKind::Click;
+    MouseButton button = MouseButton::Left;
+    ButtonState state = ButtonState::Up;
+};
+
+// A key combination that works whichever application has the keyboard focus.
+namespace modifier {
+inline constexpr unsigned CONTROL = 1u << 0;
+inline constexpr unsigned SHIFT = 1u << 1;
+inline constexpr unsigned ALT = 1u << 2;
+inline constexpr unsigned SUPER = 1u << 3;
+} // namespace modifier
+
+struct Shortcut {
+    // Bits of `modifier`: exactly these are held, no others.
+    unsigned modifiers = 0;
+    // The key as its name is shown: "Space", "A", "F1".
+    std::string key;
+
+    bool operator==(const Shortcut&) const = default;
+};
+
+// "Ctrl+Shift+Space": the modifiers in a fixed order, then the key.
+std::string display_text(const Shortcut& shortcut);
+
+enum class KeyState { Pressed, Released };
+
+class GlobalShortcuts {
+  public:
+    virtual ~GlobalShortcuts() = default;
+    // Asks the desktop for the combination. `registered` runs once on the main thread with the outcome:
+    // at once where the desktop answers at once, later where it asks the user first. From then on the
+    // combination's presses and releases reach the ShellHandler.
+    virtual void register_shortcut(const Shortcut& shortcut,
+                                   std::function<void(Result<void>)> registered) = 0;
 };
 
 // Runs work on the thread that owns the windows. Callable from any thread; tasks run in the order posted.
@@ -102,6 +187,12 @@ class ShellHandler {
     // The application was launched again while running.
     virtual void activated_again() = 0;
     virtual CloseAction close_requested(WindowLabel label) = 0;
+    // Every event of the tray icon: clicks of each button with their state, pointer enter, move, leave.
+    virtual void tray_icon_event(const TrayIconEvent& event) = 0;
+    // The tray menu item the user chose.
+    virtual void tray_menu_item(std::string_view id) = 0;
+    // Every press and release of every registered shortcut.
+    virtual void shortcut_event(const Shortcut& shortcut, KeyState state) = 0;
     // One bridge message from the top frame of a screen window, with the address of the page that sent it;
     // answers the reply text for the page.
     virtual std::string bridge_message(WindowLabel label, std::string_view page_address,
@@ -115,6 +206,8 @@ class Shell {
     virtual Opener& opener() = 0;
     virtual ProcessControl& process() = 0;
     virtual MainThread& main_thread() = 0;
+    virtual Tray& tray() = 0;
+    virtual GlobalShortcuts& shortcuts() = 0;
     // The version of the window shell in use, as major.minor.patch.
     virtual std::string version() const = 0;
     // Builds the application through `handler`, runs the event loop and answers the exit code. Fails when

@@ -28,7 +28,8 @@ TEST(Startup, BuildsMainThenStartsTheWatcherOnce) {
     std::ostringstream errors;
     EXPECT_EQ(host.run(errors), 0);
     EXPECT_EQ(errors.str(), "");
-    EXPECT_EQ(shell.take_calls(), Calls{"create main app://localhost/"});
+    EXPECT_EQ(shell.take_calls(),
+              (Calls{"create main app://localhost/", "tray main", "register Ctrl+Shift+Space"}));
     EXPECT_EQ(starts, 1);
     EXPECT_EQ(seen_state, &host.lol_state());
 

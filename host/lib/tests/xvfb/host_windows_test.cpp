@@ -6,6 +6,7 @@
 #include "tests/xvfb/http_server.hpp"
 
 #include "tests/xvfb/window_requests.hpp"
+#include "tests/xvfb/x_desktop.hpp"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -163,6 +164,22 @@ TEST_F(HostWindows, WindowsAskForTheirSizesMinimumsPlacesAndStacking) {
         EXPECT_EQ(requests.min_size, c.min_size) << label_name(c.label);
         EXPECT_EQ(requests.on_top, c.on_top) << label_name(c.label);
         EXPECT_EQ(requests.centred, c.centred) << label_name(c.label);
+    }
+}
+
+// The desktop shows the application's icon and name for each window in the task switcher: the windows
+// carry the icon in every bundled size and the class the desktop entry names.
+TEST_F(HostWindows, EveryWindowCarriesTheApplicationIconAndItsClass) {
+    running.open_mini();
+    ASSERT_TRUE(running.host->commands().call("open_video", {{"url", "https://youtube.com/"}}));
+    for (auto label : {WindowLabel::Main, WindowLabel::Mini, WindowLabel::Video}) {
+        auto* window = running.shell->window(label);
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(testing::icon_sizes_of(*window),
+                  (std::vector<std::string>{"32x32", "64x64", "128x128", "256x256"}))
+            << label_name(label);
+        EXPECT_EQ(testing::window_class_of(*window), "app.neugeut.desktop.tests app.neugeut.desktop.tests")
+            << label_name(label);
     }
 }
 
