@@ -134,3 +134,37 @@ test('a holding without stored prices is synced once and then shows its chart', 
   expect(syncs).toEqual(['{"instrument_id":9}']);
   await expect(chart.tile('추세')).toBeVisible();
 });
+
+test('a long journal draws the rest of its lines as they are scrolled to', async ({ page, app, onboardedAccount, signIn }) => {
+  await seedTrades(
+    app,
+    onboardedAccount,
+    Array.from({ length: 90 }, (_, i) => ({
+      instrument_id: 101,
+      side: 'buy' as const,
+      quantity: 1,
+      price: 100 + i,
+      traded_at: `2025-03-${String(1 + Math.floor(i / 3)).padStart(2, '0')}T0${i % 3}:00:00Z`,
+      reason: i === 0 ? '첫 매수' : null,
+    })),
+  );
+  const invest = await openInvest(page, signIn, onboardedAccount);
+  await expect(invest.tradesCard.getByRole('heading')).toHaveText('내 기록 90건');
+  await expect(invest.review).toContainText('매수 90건');
+  const tradeLines = invest.tradesCard.locator('.holding-trades__line');
+  const reviewItems = invest.review.locator('.review__item');
+  expect(await tradeLines.count()).toBeLessThan(90);
+  expect(await reviewItems.count()).toBeLessThan(90);
+
+  // Scrolled down the way a reader goes: each list grows as its end comes near.
+  for (const [list, lines] of [
+    [invest.tradesCard, tradeLines],
+    [invest.review, reviewItems],
+  ] as const) {
+    await expect(async () => {
+      await list.locator('.invest__more').scrollIntoViewIfNeeded({ timeout: 500 }).catch(() => {});
+      await expect(lines).toHaveCount(90, { timeout: 500 });
+    }).toPass({ timeout: 15_000 });
+  }
+  await expect(tradeLines.last()).toContainText('2025-03-01 · 매수 1 @ $100.00 · “첫 매수”');
+});

@@ -6,6 +6,7 @@ import { SectionCard } from '../foundation/frames';
 import { OverlayDialog } from '../foundation/OverlayDialog';
 import { SIDE_LABELS, type Instrument, type Trade } from './portfolio';
 import { formatPrice, formatQuantity } from './priceTexts';
+import { useRowsInView } from './useRowsInView';
 
 export interface HoldingTradesCardProps {
   instrument: Instrument;
@@ -32,6 +33,7 @@ export function HoldingTradesCard({ instrument, trades, onAdd, onDelete }: Holdi
     [trades],
   );
   const { list, deleting } = useFocusAfterDelete(newestFirst);
+  const { shown, marker, more } = useRowsInView(newestFirst.length);
   const zone = deviceZone();
 
   async function handleDelete(trade: Trade) {
@@ -46,7 +48,7 @@ export function HoldingTradesCard({ instrument, trades, onAdd, onDelete }: Holdi
       className="invest__card holding-trades"
     >
       <ul ref={list} tabIndex={-1} className="holding-trades__list">
-        {newestFirst.map((trade) => (
+        {newestFirst.slice(0, shown).map((trade) => (
           <li key={trade.id} className="holding-trades__line">
             <span className="holding-trades__text selectable">
               {tradeDay(trade, zone)} · {SIDE_LABELS[trade.side]} {formatQuantity(trade.quantity)} @{' '}
@@ -58,6 +60,7 @@ export function HoldingTradesCard({ instrument, trades, onAdd, onDelete }: Holdi
             </button>
           </li>
         ))}
+        {more ? <li ref={marker} className="invest__more" aria-hidden="true" /> : null}
       </ul>
       {asking ? <DeleteDialog trade={asking} onDelete={handleDelete} onClose={() => setAsking(null)} /> : null}
     </SectionCard>

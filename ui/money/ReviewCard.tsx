@@ -5,6 +5,7 @@ import { deviceZone } from '../foundation/days';
 import { changeClass } from '../foundation/money';
 import { displayName, SIDE_LABELS, type Instrument, type Trade } from './portfolio';
 import { formatPercent, formatPrice, formatQuantity, formatSignedPrice } from './priceTexts';
+import { useRowsInView } from './useRowsInView';
 import {
   REVIEW_MONTHS,
   monthChipLabel,
@@ -25,15 +26,15 @@ export interface ReviewCardProps {
 export const ReviewCard = memo(function ReviewCard({ trades, instruments, prices }: ReviewCardProps) {
   const [chosen, setChosen] = useState<string | null>(null);
   const months = useMemo(() => tradeMonths(trades), [trades]);
-  const shown = chosen !== null && months.includes(chosen) ? chosen : months[0];
+  const shownMonth = chosen !== null && months.includes(chosen) ? chosen : months[0];
   const review = useMemo(
-    () => (shown === undefined ? null : reviewMonth(trades, shown, prices)),
-    [trades, shown, prices],
+    () => (shownMonth === undefined ? null : reviewMonth(trades, shownMonth, prices)),
+    [trades, shownMonth, prices],
   );
-  if (shown === undefined || review === null) return null;
+  if (shownMonth === undefined || review === null) return null;
 
   const zone = deviceZone();
-  const chips = months.slice(0, REVIEW_MONTHS).map((month) => ({ id: month, label: monthChipLabel(month, shown) }));
+  const chips = months.slice(0, REVIEW_MONTHS).map((month) => ({ id: month, label: monthChipLabel(month, shownMonth) }));
   return (
     <section className="card invest__card review" aria-labelledby="review-title">
       <div className="review__head">
@@ -43,16 +44,13 @@ export const ReviewCard = memo(function ReviewCard({ trades, instruments, prices
           </h2>
           <p className="review__counts">{reviewCountsLine(review)}</p>
         </div>
-        <ChipTabs tabs={chips} selected={shown} onSelect={setChosen} label="돌아볼 달" className="review__months" />
+        <ChipTabs tabs={chips} selected={shownMonth} onSelect={setChosen} label="돌아볼 달" className="review__months" />
       </div>
       {review.trades.length === 0 ? (
         <p className="interest__empty">이 달에는 돌아볼 매매가 없어요</p>
       ) : (
-        <ul className="review__list">
-          {review.trades.map((item) => (
-            <ReviewLine key={item.tradeId} item={item} instrument={instruments.get(item.instrumentId)} zone={zone} />
-          ))}
-        </ul>
+        // Keyed by month: another month's list starts from its top again.
+        <ReviewList key={shownMonth} items={review.trades} instruments={instruments} zone={zone} />
       )}
       <p className="review__note">
         판 건 그때 평단 대비 실현 손익, 산 건 산 뒤 지금까지 가격 변화예요(이미 팔았으면 내 손익과 달라요). 채팅에
@@ -61,6 +59,24 @@ export const ReviewCard = memo(function ReviewCard({ trades, instruments, prices
     </section>
   );
 });
+
+interface ReviewListProps {
+  items: readonly ReviewItem[];
+  instruments: ReadonlyMap<string, Instrument>;
+  zone: string;
+}
+
+function ReviewList({ items, instruments, zone }: ReviewListProps) {
+  const { shown, marker, more } = useRowsInView(items.length);
+  return (
+    <ul className="review__list">
+      {items.slice(0, shown).map((item) => (
+        <ReviewLine key={item.tradeId} item={item} instrument={instruments.get(item.instrumentId)} zone={zone} />
+      ))}
+      {more ? <li ref={marker} className="invest__more" aria-hidden="true" /> : null}
+    </ul>
+  );
+}
 
 interface ReviewLineProps {
   item: ReviewItem;
