@@ -59,7 +59,9 @@ function summarize(count: number, runs: number) {
   const formatted: number[] = [];
   const bare = () => rows.reduce((sum, row) => sum + costOf(row), 0);
   const formatEach = () => rows.reduce((sum, row) => sum + dayKeyOf(row.created_at, zone).length, 0);
-  let sink = summarizeCosts(rows, today, zone).month.cost + bare() + formatEach();
+  // Each compiled before anything is timed: a few runs, so the optimising compiler has had its turn.
+  let sink = formatEach();
+  for (let warm = 0; warm < 10; warm++) sink += summarizeCosts(rows, today, zone).month.cost + bare();
   for (let run = 0; run < runs; run++) {
     let started = performance.now();
     sink += summarizeCosts(rows, today, zone).month.cost;
