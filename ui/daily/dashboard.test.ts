@@ -58,7 +58,14 @@ describe('loading the dashboard data', () => {
     expect(settled).toBeNull();
     hand.answer('ledger', monthOf([]));
     await expect.poll(() => settled).not.toBeNull();
-    expect(settled).toEqual({ dietDays: null, calorieTarget: null, workoutWeek: WEEK, holdings: null, money: monthOf([]) });
+    expect(settled).toEqual({
+      dietDays: null,
+      calorieTarget: null,
+      workoutWeek: WEEK,
+      holdings: null,
+      money: monthOf([]),
+      investLoaded: false,
+    });
   });
 
   it('counts a failed load as absent and keeps the others', async () => {
@@ -68,7 +75,14 @@ describe('loading the dashboard data', () => {
     hand.answer('diet', DIET_DAYS);
     hand.fail('dietProfile');
     hand.fail('ledger');
-    expect(await loading).toEqual({ dietDays: DIET_DAYS, calorieTarget: null, workoutWeek: null, holdings: null, money: null });
+    expect(await loading).toEqual({
+      dietDays: DIET_DAYS,
+      calorieTarget: null,
+      workoutWeek: null,
+      holdings: null,
+      money: null,
+      investLoaded: false,
+    });
   });
 
   it('takes the calorie target from the diet profile', async () => {
@@ -133,6 +147,7 @@ describe('the card grid', () => {
     workoutWeek: WEEK,
     holdings: null,
     money: monthOf([LUNCH]),
+    investLoaded: true,
   };
   const kinds = (interests: unknown, data: DashboardData | null) =>
     cardSlots(interestsOf(interests), data).map((slot) => (slot.kind === 'announcement' ? slot.key : slot.kind));
@@ -142,6 +157,8 @@ describe('the card grid', () => {
     // The holdings card shows once the data is there, with or without holdings.
     ['before the data arrives: only what needs none', ['diet', 'invest', 'game'], null, ['game']],
     ['areas without data left out', ['diet', 'workout', 'invest'], { ...loaded, dietDays: null, workoutWeek: null }, ['holdings', 'spending']],
+    // Investments just chosen: the data on screen was loaded without them, so the card waits for the next load.
+    ['holdings not yet asked for', ['invest'], { ...loaded, investLoaded: false }, ['spending']],
     ['unknown keys and repeats', ['webtoon', 'game', 'game', 42, 'toString'], loaded, ['game', 'spending']],
     ['no interests: the hint, then spending', [], loaded, ['hint', 'spending']],
     ['a missing list counts as empty', null, null, ['hint']],

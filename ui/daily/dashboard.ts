@@ -21,6 +21,8 @@ export interface DashboardData {
   workoutWeek: WorkoutWeek | null;
   holdings: Holdings | null;
   money: LedgerMonth | null;
+  /** Whether the investment load was part of this load: absent holdings then mean no trades. */
+  investLoaded: boolean;
 }
 
 export interface DashboardLoads {
@@ -84,7 +86,14 @@ export async function loadDashboardData(
     absentOnFailure(chosen.has('invest') ? () => loadHoldings(loads) : null),
     absentOnFailure(() => loads.loadLedgerMonth(today, 0)),
   ]);
-  return { dietDays, calorieTarget: dietProfile?.target_kcal ?? null, workoutWeek, holdings, money };
+  return {
+    dietDays,
+    calorieTarget: dietProfile?.target_kcal ?? null,
+    workoutWeek,
+    holdings,
+    money,
+    investLoaded: chosen.has('invest'),
+  };
 }
 
 export interface Announcement {
@@ -120,7 +129,8 @@ export function cardSlots(interests: readonly string[], data: DashboardData | nu
     } else if (key === 'workout') {
       if (data?.workoutWeek) slots.push({ kind: 'workout', week: data.workoutWeek });
     } else if (key === 'invest') {
-      if (data !== null) slots.push({ kind: 'holdings', holdings: data.holdings });
+      // Until a load that asked for the holdings has settled (a newly chosen area), the card waits.
+      if (data?.investLoaded) slots.push({ kind: 'holdings', holdings: data.holdings });
     } else if (Object.hasOwn(ANNOUNCEMENTS, key)) {
       slots.push({ kind: 'announcement', key, announcement: ANNOUNCEMENTS[key]! });
     }
