@@ -209,6 +209,18 @@ describe('InvestScreen', () => {
     await service.answer('counts', new Map(), 1);
     expect(deletes()).toHaveLength(2);
     expect(document.activeElement).toBe(deletes()[0]);
+
+    // The last trade of a holding takes its panel away: the keyboard goes on at the first holding.
+    fireEvent.click(button('애플'));
+    deletes()[0]!.focus();
+    fireEvent.click(deletes()[0]!);
+    fireEvent.click(within(screen.getByRole('dialog')).getByRole('button', { name: '지우기' }));
+    await service.answer('delete', undefined, 2);
+    await service.answer('load', journalOf(TRADES.slice(1, 3)), 3);
+    await service.answer('quotes', QUOTES, 2);
+    await service.answer('counts', new Map(), 2);
+    expect(document.querySelector('.holding-trades')).toBeNull();
+    expect(document.activeElement).toBe(button('비트코인'));
   });
 });
 

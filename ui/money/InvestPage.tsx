@@ -1,4 +1,4 @@
-import { useCallback, useMemo, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState, type RefObject } from 'react';
 import { Button } from '../foundation/Button';
 import { Chip } from '../foundation/Chip';
 import { ErrorLine } from '../foundation/Field';
@@ -56,6 +56,8 @@ export function InvestScreen({ calls }: { calls: InvestCalls }) {
   const { journal, error, selected, select, reload } = useInvestJournal(calls);
   const [dialog, setDialog] = useState<DialogRequest | null>(null);
   const [alert, setAlert] = useState<string | null>(null);
+  const addButton = useRef<HTMLButtonElement>(null);
+  const keepFocus = useKeyboardPlaceAfterDelete(journal, addButton);
 
   const handleSaved = useCallback(
     (instrumentId: string) => {
@@ -68,6 +70,7 @@ export function InvestScreen({ calls }: { calls: InvestCalls }) {
 
   const handleDelete = useCallback(
     async (trade: Trade) => {
+      keepFocus();
       try {
         await calls.deleteTrade(trade.id);
       } catch (failure) {
@@ -92,7 +95,9 @@ export function InvestScreen({ calls }: { calls: InvestCalls }) {
         </div>
         <div className="invest__actions">
           <Chip onClick={reload}>새로고침</Chip>
-          <Button onClick={() => setDialog({ fixed: null })}>매매 기록 추가</Button>
+          <Button ref={addButton} onClick={() => setDialog({ fixed: null })}>
+            매매 기록 추가
+          </Button>
         </div>
       </header>
       {error !== null ? (
@@ -134,6 +139,28 @@ export function InvestScreen({ calls }: { calls: InvestCalls }) {
       ) : null}
     </div>
   );
+}
+
+/**
+ * Deleting a holding's last trade takes its whole panel away, and the keyboard focus with it. Once the
+ * journal read after a delete is on screen and nothing else took the focus (the trades card keeps it on
+ * the next line when it is still there), it goes to the first holding, or to "매매 기록 추가" without one.
+ */
+function useKeyboardPlaceAfterDelete(
+  journal: LoadedJournal | null,
+  addButton: RefObject<HTMLButtonElement | null>,
+) {
+  const pending = useRef(false);
+  useEffect(() => {
+    if (!pending.current || journal === null) return;
+    pending.current = false;
+    const active = document.activeElement;
+    if (active !== null && active !== document.body) return;
+    (document.querySelector<HTMLButtonElement>('.holdings__pick') ?? addButton.current)?.focus();
+  }, [journal, addButton]);
+  return useCallback(() => {
+    pending.current = true;
+  }, []);
 }
 
 interface JournalViewProps {
