@@ -242,9 +242,7 @@ async function loadForReal(interests: string[]) {
   ]);
   return {
     totalMs: performance.now() - started,
-    present: Object.entries(data)
-      .filter(([, value]) => value !== null)
-      .map(([key]) => key),
+    present: (['dietDays', 'calorieTarget', 'workoutWeek', 'holdings', 'money'] as const).filter((key) => data[key] !== null),
     report: report !== null,
   };
 }
