@@ -15,7 +15,7 @@ if(neugeut_service_built AND NEUGEUT_SUPABASE_URL MATCHES "^http://127\\.0\\.0\\
     NEUGEUT_BACKEND_URL="${NEUGEUT_SUPABASE_URL}"
     NEUGEUT_PUBLISHABLE_KEY="${NEUGEUT_PUBLISHABLE_KEY}"
     NEUGEUT_SERVICE_BIN="$<TARGET_FILE:neugeut-service>")
-  target_link_libraries(neugeut_screens_in_host_tests PRIVATE neugeut_host_gtk GTest::gtest_main)
+  target_link_libraries(neugeut_screens_in_host_tests PRIVATE neugeut_host_gtk neugeut_lol_watcher GTest::gtest_main)
   add_dependencies(neugeut_screens_in_host_tests neugeut-service)
   set_property(TARGET neugeut_screens_in_host_tests PROPERTY
     CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/under-xvfb)

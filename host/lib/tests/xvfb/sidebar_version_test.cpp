@@ -1,9 +1,15 @@
 // The screens bundled into the host, signed in against a fresh local service on the address they were
-// built for: the sidebar's version line shows what the host's `app_info` answers.
+// built for: the sidebar's version line shows what the host's `app_info` answers, and the game page
+// follows the game status the host publishes.
 
 #include "core/content_rules.hpp"
 #include "core/host.hpp"
 #include "gtk/driver.hpp"
+#include "lol/watcher.hpp"
+
+#include <functional>
+#include <iostream>
+#include <memory>
 
 #include <csignal>
 #include <cstdlib>
@@ -125,14 +131,26 @@ std::string eval(GtkShell& shell, std::string_view body) {
     return answer ? nlohmann::json::parse(*answer).get<std::string>() : "";
 }
 
-TEST(ScreensInHost, TheSidebarShowsTheVersionLineFromAppInfo) {
-    const auto directory = fresh_directory("ScreensInHost");
+// A fresh local service on the address the screens were built for, and the real windows with a host made
+// by `make_host`, signed in as a new onboarded account: the main layout is on screen.
+struct SignedIn {
+    std::filesystem::path directory;
+    std::unique_ptr<ServiceProcess> service;
+    std::unique_ptr<GtkShell> shell;
+    std::unique_ptr<Host> host;
+};
+
+void sign_in(SignedIn& run, const std::string& name,
+             const std::function<std::unique_ptr<Host>(GtkShell&)>& make_host) {
+    run.directory = fresh_directory(name);
+    const auto& directory = run.directory;
     // The screens talk to the address they were built for, so the service must answer exactly there.
-    ServiceProcess service({"--port", PORT, "--data-dir", (directory / "service").string(),
-                            "--publishable-key", NEUGEUT_PUBLISHABLE_KEY},
-                           "listening on ");
-    ASSERT_TRUE(service.ready()) << "the local service could not start on " << BACKEND
-                                 << " (is another one running there?): " << service.output();
+    run.service = std::make_unique<ServiceProcess>(
+        std::vector<std::string>{"--port", PORT, "--data-dir", (directory / "service").string(),
+                                 "--publishable-key", NEUGEUT_PUBLISHABLE_KEY},
+        "listening on ");
+    ASSERT_TRUE(run.service->ready()) << "the local service could not start on " << BACKEND
+                                      << " (is another one running there?): " << run.service->output();
 
     auto policy = content_security_policy(BACKEND);
     ASSERT_TRUE(policy);
@@ -144,12 +162,12 @@ TEST(ScreensInHost, TheSidebarShowsTheVersionLineFromAppInfo) {
         .content_security_policy = *policy,
     });
     ASSERT_TRUE(created) << created.error().message;
-    auto& shell = **created;
-    Host host(shell, lol::WatcherStarter{});
-    auto started = shell.start(host);
+    run.shell = std::move(*created);
+    auto& shell = *run.shell;
+    run.host = make_host(shell);
+    auto started = shell.start(*run.host);
     ASSERT_TRUE(started && *started);
     ASSERT_TRUE(driver::wait_for_page(shell, WindowLabel::Main, "app://localhost/"));
-
     // A new account signed up as the screens' client would, its session stored where that client
     // keeps it, so the next start of the screens is signed in.
     const std::string email = "host-" + std::to_string(getpid()) + "@example.com";
@@ -185,6 +203,15 @@ TEST(ScreensInHost, TheSidebarShowsTheVersionLineFromAppInfo) {
             driver::run_until([] { return false; }, 100ms);
     }
     ASSERT_TRUE(reloaded);
+}
+
+TEST(ScreensInHost, TheSidebarShowsTheVersionLineFromAppInfo) {
+    SignedIn run;
+    sign_in(run, "ScreensInHost",
+            [](GtkShell& shell) { return std::make_unique<Host>(shell, lol::WatcherStarter{}); });
+    if (::testing::Test::HasFatalFailure())
+        return;
+    auto& shell = *run.shell;
     const std::string line = eval(shell, R"JS(
         for (let i = 0; i < 200 && !document.querySelector('.sidebar__version'); i++)
             await new Promise((resolve) => setTimeout(resolve, 50));
@@ -193,6 +220,43 @@ TEST(ScreensInHost, TheSidebarShowsTheVersionLineFromAppInfo) {
         return line && [line.textContent, line.firstElementChild.title, sidebar.lastElementChild === line];)JS");
     EXPECT_EQ(line, nlohmann::json({"느긋살이 v0.1.1 · linux", "WebKitGTK " + shell.version(), true}).dump());
     ASSERT_TRUE(driver::save_snapshot(shell, WindowLabel::Main, OUTPUT_DIR / "main-layout-in-host.png"));
+}
+
+// The game page in the main window shows the status the host publishes: idle while no game runs, then
+// a detection sent as the game watcher sends it, which switches the page to that champion.
+TEST(ScreensInHost, TheGamePageFollowsTheStatusTheHostPublishes) {
+    lol::LolState* state = nullptr;
+    lol::EventEmitter* emitter = nullptr;
+    SignedIn run;
+    sign_in(run, "GamePage", [&](GtkShell& shell) {
+        // No watcher runs: the status stays idle, as with no game client, until the test publishes one.
+        return std::make_unique<Host>(shell, [&](lol::LolState& s, lol::EventEmitter& e) {
+            state = &s;
+            emitter = &e;
+            return std::jthread{};
+        });
+    });
+    if (::testing::Test::HasFatalFailure())
+        return;
+    ASSERT_TRUE(state && emitter);
+    auto& shell = *run.shell;
+    const std::string idle = eval(shell, R"JS(
+        const until = async (ready) => {
+            for (let i = 0; i < 200 && !ready(); i++) await new Promise((resolve) => setTimeout(resolve, 50));
+        };
+        await until(() => document.querySelector('nav[aria-label="페이지"] button'));
+        [...document.querySelectorAll('nav[aria-label="페이지"] button')].find((b) => b.textContent === '게임').click();
+        await until(() => document.querySelector('.game__live') && document.querySelector('.game__picker input[placeholder^="챔피언 이름"]'));
+        return document.querySelector('.game__live')?.textContent ?? null;)JS");
+    EXPECT_EQ(idle, nlohmann::json("게임이 시작되면(로딩이 끝나면) 내 챔피언으로 자동으로 바뀌어요").dump());
+
+    lol::publish(*state, *emitter, lol::GameStatus::detected("MonkeyKing", "Wukong", "KIWI"), std::cerr);
+    const std::string detected = eval(shell, R"JS(
+        for (let i = 0; i < 200 && !document.querySelector('.game__live.is-on'); i++)
+            await new Promise((resolve) => setTimeout(resolve, 50));
+        return [document.querySelector('.game__live')?.textContent, document.querySelector('.game__picked strong')?.textContent];)JS");
+    EXPECT_EQ(detected, nlohmann::json({"게임에서 오공 감지 · 모드 KIWI", "오공"}).dump());
+    ASSERT_TRUE(driver::save_snapshot(shell, WindowLabel::Main, OUTPUT_DIR / "game-page-in-host.png"));
 }
 
 } // namespace
