@@ -217,8 +217,11 @@ TEST(ScreensInHost, TheSidebarShowsTheVersionLineFromAppInfo) {
             await new Promise((resolve) => setTimeout(resolve, 50));
         const line = document.querySelector('.sidebar__version');
         const sidebar = document.querySelector('aside.sidebar');
-        return line && [line.textContent, line.firstElementChild.title, sidebar.lastElementChild === line];)JS");
-    EXPECT_EQ(line, nlohmann::json({"느긋살이 v0.1.1 · linux", "WebKitGTK " + shell.version(), true}).dump());
+        return line && [line.firstElementChild.textContent, line.firstElementChild.title,
+                        sidebar.lastElementChild === line, line.lastElementChild.textContent];)JS");
+    EXPECT_EQ(line, nlohmann::json(
+                        {"느긋살이 v0.1.1 · linux", "WebKitGTK " + shell.version(), true, "업데이트 확인"})
+                        .dump());
     ASSERT_TRUE(driver::save_snapshot(shell, WindowLabel::Main, OUTPUT_DIR / "main-layout-in-host.png"));
 }
 
