@@ -1,14 +1,29 @@
 // The desktop application's entry point.
 
+#include "core/app_identity.hpp"
 #include "core/content_rules.hpp"
 #include "core/host.hpp"
+#include "core/local_service.hpp"
+#include "core/updater.hpp"
 #include "gtk/gtk_shell.hpp"
+#include "linux/local_service.hpp"
+#include "linux/update_system.hpp"
 #include "lol/watcher.hpp"
 
+#include <cstdlib>
 #include <iostream>
+#include <unistd.h>
 
 #ifndef NEUGEUT_BACKEND_URL
 #error "NEUGEUT_BACKEND_URL is the backend address the screens are built with"
+#endif
+#if !defined(NEUGEUT_UPDATE_MANIFEST_URL) || !defined(NEUGEUT_UPDATE_PUBLIC_KEY)
+#error "NEUGEUT_UPDATE_MANIFEST_URL and NEUGEUT_UPDATE_PUBLIC_KEY are the update channel's build settings"
+#endif
+// A test build of this program (and only one) may name its own version and the authorities it trusts;
+// the application's build sets neither.
+#ifndef NEUGEUT_TEST_APP_VERSION
+#define NEUGEUT_TEST_APP_VERSION ""
 #endif
 
 namespace {
@@ -16,6 +31,14 @@ namespace {
 int start_failed(const std::string& reason) {
     std::cerr << neugeut::host::START_FAILURE << ": " << reason << std::endl;
     return 1;
+}
+
+// The user's data folder, where the local service keeps its data (the run command uses the same).
+std::filesystem::path user_data_dir() {
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data != nullptr && data[0] == '/')
+        return data;
+    const char* home = std::getenv("HOME");
+    return std::filesystem::path(home != nullptr ? home : "/") / ".local/share";
 }
 
 } // namespace
@@ -26,20 +49,48 @@ int main(int, char** argv) {
     if (!policy)
         return start_failed(policy.error().message);
 
+    linux_system::UpdateSystemOptions system_options;
+#ifdef NEUGEUT_TEST_AUTHORITIES
+    system_options.test_authorities = NEUGEUT_TEST_AUTHORITIES;
+#endif
+    linux_system::LinuxUpdateSystem update_system(system_options);
+    const std::string_view test_version = NEUGEUT_TEST_APP_VERSION;
+    updates::Updater updater(
+        {
+            .manifest_url = NEUGEUT_UPDATE_MANIFEST_URL,
+            .public_key = NEUGEUT_UPDATE_PUBLIC_KEY,
+            .running_version = std::string(test_version.empty() ? identity::VERSION : test_version),
+        },
+        update_system);
+
     int exit_code = 0;
     bool restart = false;
     {
         auto shell = gtk::GtkShell::create(gtk::GtkShellOptions::for_user(*policy));
         if (!shell)
             return start_failed(shell.error().message);
-        Host host(**shell, neugeut::lol::start_watcher);
+        Host host(**shell, neugeut::lol::start_watcher, &updater);
+        // The screens were built for the local service: start it (or use the one that already answers),
+        // and stop it with the application.
+        std::unique_ptr<linux_system::LocalService> service;
+        if (auto port = local_service::port_of(NEUGEUT_BACKEND_URL)) {
+            auto program = local_service::find_program(
+                std::filesystem::read_symlink("/proc/self/exe"),
+                [](const std::filesystem::path& path) { return ::access(path.c_str(), X_OK) == 0; });
+            auto plan = local_service::plan(*port, program.value_or(local_service::PROGRAM_NAME),
+                                            user_data_dir() / "neugeut");
+            service = std::make_unique<linux_system::LocalService>(
+                std::move(plan), [&host](std::string problem) { host.report_problem(std::move(problem)); });
+        }
         exit_code = host.run(std::cerr);
         restart = (*shell)->restart_requested();
     }
-    // Everything of this run is gone (windows, web processes, the claim on the application's name), so
-    // the fresh start finds the place empty.
+    // Everything of this run is gone (windows, web processes, the service, the claim on the application's
+    // name), so the fresh start finds the place empty. An installed bundle starts its `current` version,
+    // which an update has just switched.
     if (restart) {
-        auto started = gtk::start_again(argv);
+        const auto program = updates::restart_program(update_system.running_copy());
+        auto started = gtk::start_again(argv, program.value_or("/proc/self/exe"));
         return start_failed(started.error().message);
     }
     return exit_code;

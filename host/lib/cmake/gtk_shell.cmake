@@ -64,10 +64,24 @@ target_link_libraries(neugeut_host_gtk
   PUBLIC neugeut_host_core PkgConfig::WEBKITGTK PkgConfig::DBUSMENU
   PRIVATE neugeut_screens_bundle neugeut_icons_bundle PkgConfig::X11)
 
-# The backend address is the one build setting the application has; it reaches only the entry point.
+# The update channel's network and files on Linux, and the local service the application starts.
+find_package(CURL REQUIRED)
+pkg_check_modules(LIBARCHIVE REQUIRED IMPORTED_TARGET libarchive)
+add_library(neugeut_host_linux STATIC linux/local_service.cpp linux/update_system.cpp)
+target_link_libraries(neugeut_host_linux PUBLIC neugeut_host_core PRIVATE CURL::libcurl PkgConfig::LIBARCHIVE)
+
+# The update channel's settings: the manifest's HTTPS address and the maker's minisign public key (Base64
+# of the public key file). A build without them (every local build) answers a check with a clear error.
+set(NEUGEUT_UPDATE_MANIFEST_URL "" CACHE STRING "HTTPS address of the update manifest (latest.json)")
+set(NEUGEUT_UPDATE_PUBLIC_KEY "" CACHE STRING "Base64 of the minisign public key file that signs updates")
+
+# The backend address and the update settings are the build settings the application has; they reach
+# only the entry point.
 add_executable(neugeut-desktop main.cpp)
-target_compile_definitions(neugeut-desktop PRIVATE NEUGEUT_BACKEND_URL="${NEUGEUT_SUPABASE_URL}")
-target_link_libraries(neugeut-desktop PRIVATE neugeut_host_gtk)
+target_compile_definitions(neugeut-desktop PRIVATE NEUGEUT_BACKEND_URL="${NEUGEUT_SUPABASE_URL}"
+  NEUGEUT_UPDATE_MANIFEST_URL="${NEUGEUT_UPDATE_MANIFEST_URL}"
+  NEUGEUT_UPDATE_PUBLIC_KEY="${NEUGEUT_UPDATE_PUBLIC_KEY}")
+target_link_libraries(neugeut-desktop PRIVATE neugeut_host_gtk neugeut_host_linux)
 
 # Without a display the application says why it cannot start, in one line on the error output, and ends
 # with a failure.
@@ -120,3 +134,13 @@ endif()
 
 # The benchmark build of the application (host/bench/run compares it with Chromium).
 add_subdirectory(${PROJECT_SOURCE_DIR}/host/bench ${PROJECT_BINARY_DIR}/host/bench)
+
+# The update channel against an HTTPS update host whose test authority only this test program trusts,
+# with archives signed by the minisign tool.
+find_package(OpenSSL 3 REQUIRED)
+add_executable(neugeut_update_tests tests/update/update_channel_test.cpp tests/update/update_server.cpp)
+target_link_libraries(neugeut_update_tests PRIVATE neugeut_host_linux OpenSSL::SSL GTest::gtest_main)
+add_test(NAME neugeut_update_tests COMMAND neugeut_update_tests)
+# Figures of the update channel (host/lib/bench/run).
+add_executable(neugeut_update_bench bench/update_bench.cpp tests/update/update_server.cpp)
+target_link_libraries(neugeut_update_bench PRIVATE neugeut_host_linux OpenSSL::SSL)

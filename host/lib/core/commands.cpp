@@ -41,7 +41,7 @@ Result<nlohmann::ordered_json> Commands::call(std::string_view command, const nl
 nlohmann::ordered_json Commands::app_info() const {
     nlohmann::ordered_json info;
     info["name"] = identity::PRODUCT_NAME;
-    info["version"] = identity::VERSION;
+    info["version"] = m_version;
     info["shellVersion"] = m_shell.version();
     info["os"] = identity::OS_NAME;
     return info;

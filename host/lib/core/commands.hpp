@@ -12,7 +12,9 @@ namespace neugeut::host {
 
 class Commands {
   public:
-    Commands(Shell& shell, const lol::LolState& lol_state) : m_shell(shell), m_lol_state(lol_state) {}
+    // `version` is the running application's version as `app_info` answers it.
+    Commands(Shell& shell, const lol::LolState& lol_state, std::string version)
+        : m_shell(shell), m_lol_state(lol_state), m_version(std::move(version)) {}
 
     // Runs one command to completion and answers its JSON result, or the message the screens show.
     Result<nlohmann::ordered_json> call(std::string_view command, const nlohmann::json& args);
@@ -25,6 +27,7 @@ class Commands {
   private:
     Shell& m_shell;
     const lol::LolState& m_lol_state;
+    std::string m_version;
 };
 
 } // namespace neugeut::host

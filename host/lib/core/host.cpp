@@ -1,5 +1,6 @@
 #include "core/host.hpp"
 
+#include "core/app_identity.hpp"
 #include "core/bridge.hpp"
 #include "core/tray.hpp"
 #include "core/window_set.hpp"
@@ -8,12 +9,26 @@
 
 namespace neugeut::host {
 
-Host::Host(Shell& shell, lol::WatcherStarter start_watcher)
-    : m_shell(shell), m_commands(shell, m_lol_state), m_start_watcher(std::move(start_watcher)),
-      m_error_output(&std::cerr) {}
+Host::Host(Shell& shell, lol::WatcherStarter start_watcher, updates::Updater* updater)
+    : m_shell(shell),
+      m_commands(shell, m_lol_state,
+                 updater != nullptr ? updater->settings().running_version : std::string(identity::VERSION)),
+      m_start_watcher(std::move(start_watcher)), m_error_output(&std::cerr), m_updater(updater) {}
 
 Host::~Host() {
     *m_alive = false;
+    stop_background_work();
+}
+
+void Host::stop_background_work() {
+    std::list<std::unique_ptr<BackgroundTask>> tasks;
+    {
+        std::lock_guard lock(m_tasks_mutex);
+        tasks.swap(m_tasks);
+    }
+    // A download in flight gives up when asked; each thread is joined as its task goes.
+    for (auto& task : tasks)
+        task->thread.request_stop();
 }
 
 int Host::run(std::ostream& error_output) {
@@ -37,7 +52,8 @@ Result<void> Host::build() {
 }
 
 Result<void> Host::started() {
-    // 1. FIXME: the update facility is registered here, and a failure aborts the start.
+    // 1. The update facility is the updater handed in; it reads its settings only when a check runs, so
+    //    nothing of it can fail here.
     // 2. The tray. A desktop without a notification area is no reason to refuse to start: say so.
     if (NEUGEUT_TRY(m_shell.tray().build(tray::tray_spec())) == TrayHost::Missing)
         *m_error_output << tray::NO_TRAY_LINE << std::endl;
@@ -111,6 +127,79 @@ void Host::shortcut_event(const Shortcut& shortcut, KeyState state) {
         (void)tray::toggle_mini_window(m_shell.windows());
 }
 
+void Host::bridge_call(WindowLabel label, std::string_view page_address, std::string_view message,
+                       BridgeReply reply) {
+    auto call = [&]() -> Result<bridge::Call> {
+        NEUGEUT_TRY(bridge::check_window(label));
+        NEUGEUT_TRY(bridge::check_page(page_address));
+        return bridge::parse_call(message);
+    }();
+    if (!call || !call->command.starts_with("updater.")) {
+        reply(bridge_message(label, page_address, message));
+        return;
+    }
+    if (m_updater == nullptr) {
+        reply(bridge::reply(fail(std::string("이 빌드에는 업데이트 기능이 없어요"))));
+        return;
+    }
+    auto* updater = m_updater;
+    auto args = std::move(call->args);
+    if (call->command == "updater.check") {
+        in_background([updater, args](std::stop_token stop) { return updater->check(args, stop); },
+                      std::move(reply));
+        return;
+    }
+    if (call->command == "updater.download_and_install") {
+        auto channel = updates::Updater::channel_of(args);
+        if (!channel) {
+            reply(bridge::reply(fail(channel.error())));
+            return;
+        }
+        // Progress goes only to the window that asked, on the channel it named.
+        updates::EventSink send = [this, alive = m_alive, label,
+                                   event = "updater://" + *channel](nlohmann::ordered_json payload) {
+            m_shell.main_thread().post([this, alive, label, event, text = payload.dump()] {
+                if (!*alive)
+                    return;
+                if (auto* window = m_shell.windows().find(label))
+                    window->send_event(event, text);
+            });
+        };
+        in_background(
+            [updater, args, send = std::move(send)](std::stop_token stop) -> Result<nlohmann::ordered_json> {
+                NEUGEUT_TRY(updater->download_and_install(args, send, stop));
+                return nlohmann::ordered_json(nullptr);
+            },
+            std::move(reply));
+        return;
+    }
+    reply(bridge_message(label, page_address, message));
+}
+
+void Host::in_background(std::function<Result<nlohmann::ordered_json>(std::stop_token)> work,
+                         BridgeReply reply) {
+    std::lock_guard lock(m_tasks_mutex);
+    // Finished tasks are joined here, a moment after their last step.
+    std::erase_if(m_tasks, [](const auto& task) { return task->done.load(); });
+    auto task = std::make_unique<BackgroundTask>();
+    auto* done = &task->done;
+    task->thread = std::jthread([this, alive = m_alive, done, work = std::move(work),
+                                 reply = std::move(reply)](std::stop_token stop) {
+        std::string answer;
+        try {
+            answer = bridge::reply(work(stop));
+        } catch (const std::exception& error) {
+            answer = bridge::reply(fail(std::string("명령을 처리하지 못했어요: ") + error.what()));
+        }
+        m_shell.main_thread().post([alive, reply, answer = std::move(answer)] {
+            if (*alive)
+                reply(answer);
+        });
+        done->store(true);
+    });
+    m_tasks.push_back(std::move(task));
+}
+
 std::string Host::bridge_message(WindowLabel label, std::string_view page_address, std::string_view message) {
     auto answer = [&]() -> Result<nlohmann::ordered_json> {
         NEUGEUT_TRY(bridge::check_window(label));
@@ -119,6 +208,16 @@ std::string Host::bridge_message(WindowLabel label, std::string_view page_addres
         return m_commands.call(call.command, call.args);
     }();
     return bridge::reply(answer);
+}
+
+void Host::report_problem(std::string message) {
+    m_shell.main_thread().post([this, alive = m_alive, message = std::move(message)] {
+        if (!*alive)
+            return;
+        *m_error_output << message << std::endl;
+        if (auto* main = m_shell.windows().find(WindowLabel::Main))
+            main->show_error(message);
+    });
 }
 
 void Host::emit(std::string_view event, std::string payload_json) {

@@ -5,12 +5,16 @@
 // interfaces.
 
 #include "core/commands.hpp"
+#include "core/updater.hpp"
 #include "lol/event_emitter.hpp"
 #include "lol/lol_state.hpp"
 #include "platform/shell.hpp"
 
+#include <atomic>
 #include <iosfwd>
+#include <list>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace neugeut::host {
@@ -19,8 +23,9 @@ inline constexpr std::string_view START_FAILURE = "느긋살이 앱을 실행하
 
 class Host final : public ShellHandler, public lol::EventEmitter {
   public:
-    // `start_watcher` may be empty: the application then runs without a game watcher.
-    Host(Shell& shell, lol::WatcherStarter start_watcher);
+    // `start_watcher` may be empty: the application then runs without a game watcher. Without an
+    // `updater` the update commands answer that this build has none; it must outlive the host.
+    Host(Shell& shell, lol::WatcherStarter start_watcher, updates::Updater* updater = nullptr);
     ~Host() override;
     Host(const Host&) = delete;
     Host& operator=(const Host&) = delete;
@@ -45,19 +50,37 @@ class Host final : public ShellHandler, public lol::EventEmitter {
     void tray_icon_event(const TrayIconEvent& event) override;
     void tray_menu_item(std::string_view id) override;
     void shortcut_event(const Shortcut& shortcut, KeyState state) override;
-    std::string bridge_message(WindowLabel label, std::string_view page_address,
-                               std::string_view message) override;
+    void bridge_call(WindowLabel label, std::string_view page_address, std::string_view message,
+                     BridgeReply reply) override;
+    // The same for the commands that answer at once.
+    std::string bridge_message(WindowLabel label, std::string_view page_address, std::string_view message);
+
+    // Shows a problem over the main window and writes it as one line on the error output; from any thread.
+    void report_problem(std::string message);
 
     // Sends the event to every screen window, from any thread; delivered on the main thread in the order
     // emitted.
     void emit(std::string_view event, std::string payload_json) override;
 
   private:
+    // Runs `work` on a thread of its own and answers the page with its result on the main thread.
+    void in_background(std::function<Result<nlohmann::ordered_json>(std::stop_token)> work,
+                       BridgeReply reply);
+    void stop_background_work();
+
+    struct BackgroundTask {
+        std::jthread thread;
+        std::atomic<bool> done = false;
+    };
+
     Shell& m_shell;
     lol::LolState m_lol_state;
     Commands m_commands;
     lol::WatcherStarter m_start_watcher;
     std::ostream* m_error_output;
+    updates::Updater* m_updater = nullptr;
+    std::mutex m_tasks_mutex;
+    std::list<std::unique_ptr<BackgroundTask>> m_tasks;
     // Tasks already posted to the main thread check it, so none runs after the host is gone.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     // Declared last so it stops first, while the state and the emitter it uses still exist.

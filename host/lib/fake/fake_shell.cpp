@@ -62,6 +62,10 @@ void FakeWindow::send_event(std::string_view name, std::string_view payload_json
     m_shell.m_events[m_spec.label].push_back(std::string(name) + " " + std::string(payload_json));
 }
 
+void FakeWindow::show_error(std::string_view message) {
+    (void)record("error", message);
+}
+
 Result<void> FakeShell::record(std::string call) {
     for (const auto& prefix : m_failing) {
         if (call.starts_with(prefix)) {
@@ -130,8 +134,23 @@ void FakeShell::register_shortcut(const Shortcut& shortcut, std::function<void(R
 }
 
 void FakeShell::post(std::function<void()> task) {
-    std::lock_guard lock(m_posted_mutex);
-    m_posted.push_back(std::move(task));
+    {
+        std::lock_guard lock(m_posted_mutex);
+        m_posted.push_back(std::move(task));
+    }
+    m_posted_signal.notify_all();
+}
+
+bool FakeShell::run_posted_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        run_posted();
+        if (done())
+            return true;
+        std::unique_lock lock(m_posted_mutex);
+        if (!m_posted_signal.wait_until(lock, deadline, [&] { return !m_posted.empty(); }))
+            return done();
+    }
 }
 
 void FakeShell::run_posted() {

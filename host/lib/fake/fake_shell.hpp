@@ -6,6 +6,8 @@
 
 #include "platform/shell.hpp"
 
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <map>
 #include <memory>
@@ -30,6 +32,7 @@ class FakeWindow final : public Window {
     Result<bool> is_visible() override;
     Result<bool> has_focus() override;
     void send_event(std::string_view name, std::string_view payload_json) override;
+    void show_error(std::string_view message) override;
 
     const WindowSpec& spec() const { return m_spec; }
     const std::string& address() const { return m_spec.address; }
@@ -87,6 +90,8 @@ class FakeShell final : public Shell,
     void request_close(ShellHandler& handler, WindowLabel label);
     // Runs the posted tasks, as the main loop would.
     void run_posted();
+    // Waits until `done` answers true, running tasks as other threads post them; false when time is up.
+    bool run_posted_until(const std::function<bool()>& done, std::chrono::milliseconds timeout);
     // The events each window received, as "name payload".
     std::vector<std::string> events(WindowLabel label) const;
     // The window with the keyboard focus, if it is one of ours.
@@ -105,6 +110,7 @@ class FakeShell final : public Shell,
     std::map<WindowLabel, std::unique_ptr<FakeWindow>> m_windows;
     std::map<WindowLabel, std::vector<std::string>> m_events;
     mutable std::mutex m_posted_mutex;
+    std::condition_variable m_posted_signal;
     std::deque<std::function<void()>> m_posted;
     int m_exit_code = 0;
     std::optional<WindowLabel> m_focused;

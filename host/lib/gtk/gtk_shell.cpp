@@ -286,7 +286,7 @@ void GtkShell::on_screens_request(WebKitURISchemeRequest* request, gpointer self
     }
 }
 
-Result<void> start_again(char** argv) {
+Result<void> start_again(char** argv, const std::filesystem::path& program) {
     // The web views' helper processes of this run end as their connections close; collect them, so they do
     // not stay behind as zombies of the fresh start, which does not know them.
     for (int attempt = 0; attempt < 200; ++attempt) {
@@ -296,7 +296,7 @@ Result<void> start_again(char** argv) {
         if (ended == 0)
             g_usleep(10'000);
     }
-    execv("/proc/self/exe", argv);
+    execv(program.c_str(), argv);
     return fail(std::string("다시 시작하지 못했어요: ") + g_strerror(errno));
 }
 

@@ -123,7 +123,8 @@ class GtkShell final : public Shell, WindowSystem, Opener, ProcessControl {
     int m_exit_code = 0;
 };
 
-// Replaces this process with a fresh start of the same program. Answers only if that failed.
-Result<void> start_again(char** argv);
+// Replaces this process with a fresh start of `program` (the same program unless an update switched it),
+// with the same arguments. Answers only if that failed.
+Result<void> start_again(char** argv, const std::filesystem::path& program = "/proc/self/exe");
 
 } // namespace neugeut::host::gtk

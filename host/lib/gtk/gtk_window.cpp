@@ -7,6 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <memory>
+#include <utility>
+
 namespace neugeut::host::gtk {
 
 namespace {
@@ -216,6 +219,17 @@ void GtkShellWindow::send_event(std::string_view name, std::string_view payload_
                                                    nullptr, nullptr, nullptr);
 }
 
+void GtkShellWindow::show_error(std::string_view message) {
+    if (!m_window)
+        return;
+    const std::string text(message);
+    auto* dialog = gtk_message_dialog_new(gtk_window(), GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_ERROR,
+                                          GTK_BUTTONS_CLOSE, "%s", text.c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), m_spec.title.c_str());
+    g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+    gtk_widget_show(dialog);
+}
+
 gboolean GtkShellWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) noexcept {
     auto* window = static_cast<GtkShellWindow*>(self);
     try {
@@ -267,19 +281,50 @@ void GtkShellWindow::on_web_process_terminated(WebKitWebView* view, WebKitWebPro
     webkit_web_view_reload(view);
 }
 
+namespace {
+
+// The page's promise, held until the host answers: at once for most commands, later for those that run in
+// the background. An answer that never comes still settles the promise when the last copy goes.
+class PendingReply {
+  public:
+    PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
+        : m_reply(webkit_script_message_reply_ref(reply)), m_context(JSC_CONTEXT(g_object_ref(context))) {}
+    ~PendingReply() {
+        if (m_reply != nullptr)
+            answer(R"({"ok":false,"error":"명령을 처리하지 못했어요"})");
+        g_object_unref(m_context);
+    }
+    PendingReply(const PendingReply&) = delete;
+    PendingReply& operator=(const PendingReply&) = delete;
+
+    void answer(const std::string& text) {
+        if (m_reply == nullptr)
+            return;
+        GObjectPtr<JSCValue> value(jsc_value_new_string(m_context, text.c_str()));
+        webkit_script_message_reply_return_value(m_reply, value.get());
+        webkit_script_message_reply_unref(std::exchange(m_reply, nullptr));
+    }
+
+  private:
+    WebKitScriptMessageReply* m_reply;
+    JSCContext* m_context;
+};
+
+} // namespace
+
 gboolean GtkShellWindow::on_bridge_message(WebKitUserContentManager*, JSCValue* message,
                                            WebKitScriptMessageReply* reply, gpointer self) noexcept {
     auto* window = static_cast<GtkShellWindow*>(self);
-    std::string answer;
     try {
+        auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(message));
         GCharPtr text(jsc_value_is_string(message) ? jsc_value_to_string(message) : g_strdup(""));
         const char* page = webkit_web_view_get_uri(window->m_view);
-        answer = window->m_shell.handler().bridge_message(window->m_spec.label, page ? page : "", text.get());
+        window->m_shell.handler().bridge_call(
+            window->m_spec.label, page ? page : "", text.get(),
+            [pending](const std::string& answer) { pending->answer(answer); });
     } catch (...) {
-        answer = R"({"ok":false,"error":"명령을 처리하지 못했어요"})";
+        // The pending reply, if it was made, settles the page's promise with a failure as it goes.
     }
-    GObjectPtr<JSCValue> value(jsc_value_new_string(jsc_value_get_context(message), answer.c_str()));
-    webkit_script_message_reply_return_value(reply, value.get());
     return TRUE;
 }
 

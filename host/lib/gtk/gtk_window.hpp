@@ -30,6 +30,7 @@ class GtkShellWindow final : public Window {
     Result<bool> is_visible() override;
     Result<bool> has_focus() override;
     void send_event(std::string_view name, std::string_view payload_json) override;
+    void show_error(std::string_view message) override;
 
     GtkWindow* gtk_window() const { return GTK_WINDOW(m_window); }
     WebKitWebView* web_view() const { return m_view; }

@@ -63,6 +63,8 @@ class Window {
     virtual Result<bool> has_focus() = 0;
     // Hands a host event to the listeners of the page; screen windows only.
     virtual void send_event(std::string_view name, std::string_view payload_json) = 0;
+    // Shows a problem the user must know about over the window's page, until they close it.
+    virtual void show_error(std::string_view message) = 0;
 };
 
 class WindowSystem {
@@ -176,6 +178,10 @@ class MainThread {
 
 enum class CloseAction { Close, KeepOpen };
 
+// Answers one bridge call with the reply text for the page. Called exactly once, on the main thread,
+// at once or when the work behind the call is done.
+using BridgeReply = std::function<void(std::string reply)>;
+
 // What the shell calls back into. Every callback runs on the main thread.
 class ShellHandler {
   public:
@@ -193,10 +199,9 @@ class ShellHandler {
     virtual void tray_menu_item(std::string_view id) = 0;
     // Every press and release of every registered shortcut.
     virtual void shortcut_event(const Shortcut& shortcut, KeyState state) = 0;
-    // One bridge message from the top frame of a screen window, with the address of the page that sent it;
-    // answers the reply text for the page.
-    virtual std::string bridge_message(WindowLabel label, std::string_view page_address,
-                                       std::string_view message) = 0;
+    // One bridge message from the top frame of a screen window, with the address of the page that sent it.
+    virtual void bridge_call(WindowLabel label, std::string_view page_address, std::string_view message,
+                             BridgeReply reply) = 0;
 };
 
 class Shell {

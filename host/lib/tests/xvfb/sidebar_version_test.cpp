@@ -1,12 +1,16 @@
 // The screens bundled into the host, signed in against a fresh local service on the address they were
-// built for: the sidebar's version line shows what the host's `app_info` answers, and the game page
-// follows the game status the host publishes.
+// built for: the sidebar's version line shows what the host's `app_info` answers, the game page follows
+// the game status the host publishes, and the user updates the installed application from the screens.
 
 #include "core/content_rules.hpp"
 #include "core/host.hpp"
+#include "core/updater.hpp"
 #include "gtk/driver.hpp"
+#include "linux/update_system.hpp"
 #include "lol/watcher.hpp"
+#include "tests/update/update_server.hpp"
 
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -260,6 +264,116 @@ TEST(ScreensInHost, TheGamePageFollowsTheStatusTheHostPublishes) {
         return [document.querySelector('.game__live')?.textContent, document.querySelector('.game__picked strong')?.textContent];)JS");
     EXPECT_EQ(detected, nlohmann::json({"게임에서 오공 감지 · 모드 KIWI", "오공"}).dump());
     ASSERT_TRUE(driver::save_snapshot(shell, WindowLabel::Main, OUTPUT_DIR / "game-page-in-host.png"));
+}
+
+// Version 0.1.1 installed as a bundle in a temporary home; the maker's update host (HTTPS, a test authority
+// only this program trusts) offers 0.2.0, signed by the minisign tool. The user checks and updates from the
+// screens; the host installs 0.2.0 beside 0.1.1, switches `current` and restarts into it.
+TEST(ScreensInHost, TheUserUpdatesToASignedNewerVersion) {
+    namespace fs = std::filesystem;
+    const auto home = fresh_directory("Update-home");
+    const auto root = home / "neugeut-desktop";
+    auto write = [](const fs::path& path, const std::string& text, bool program = false) {
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << text;
+        if (program)
+            fs::permissions(path, fs::perms::owner_all, fs::perm_options::add);
+    };
+    // 0.1.1, installed as install.sh lays it out.
+    write(root / "versions/0.1.1/bundle.json",
+          R"({"kind":"bundle","version":"0.1.1","platform":"linux-x86_64"})");
+    write(root / "versions/0.1.1/bin/neugeut-desktop", "#!/bin/sh\necho 0.1.1 > \"$1\"\n", true);
+    fs::create_directory_symlink("versions/0.1.1", root / "current");
+    // 0.2.0, as scripts/package makes it: one top folder in a .tar.gz, signed.
+    const auto work = home / "release";
+    const auto top = work / "neugeut-desktop-0.2.0-linux-x86_64";
+    write(top / "bundle.json",
+          R"({"kind":"bundle","name":"neugeut-desktop","version":"0.2.0","platform":"linux-x86_64"})");
+    write(top / "bin/neugeut-desktop", "#!/bin/sh\necho 0.2.0 > \"$1\"\n", true);
+    write(top / "share/filler", std::string(3 * 1024 * 1024, 'f'));
+    testing::run_or_throw(
+        "cd '" + work.string() + "' && minisign -G -W -p maker.pub -s maker.key && tar -czf b.tar.gz " +
+        top.filename().string() + " && minisign -S -s maker.key -m b.tar.gz -t 'neugeut-desktop 0.2.0'");
+    testing::TestAuthority authority;
+    testing::UpdateServer server(authority);
+    std::ifstream archive(work / "b.tar.gz", std::ios::binary);
+    server.serve("/b.tar.gz", std::string(std::istreambuf_iterator<char>(archive), {}));
+    const auto signature = testing::run_or_throw("base64 -w0 '" + (work / "b.tar.gz.minisig").string() + "'");
+    server.serve(
+        "/latest.json",
+        nlohmann::json(
+            {{"version", "0.2.0"},
+             {"notes", "가계부가 빨라졌어요"},
+             {"pub_date", "2026-12-01T09:00:00Z"},
+             {"platforms", {{"linux-x86_64", {{"url", server.url("/b.tar.gz")}, {"signature", signature}}}}}})
+            .dump());
+
+    linux_system::LinuxUpdateSystem system(
+        {.program = root / "current/bin/neugeut-desktop", .test_authorities = authority.authority()});
+    updates::Updater updater(
+        {.manifest_url = server.url("/latest.json"),
+         .public_key = testing::run_or_throw("base64 -w0 '" + (work / "maker.pub").string() + "'"),
+         .running_version = "0.1.1"},
+        system);
+    SignedIn run;
+    sign_in(run, "Update",
+            [&](GtkShell& shell) { return std::make_unique<Host>(shell, lol::WatcherStarter{}, &updater); });
+    if (::testing::Test::HasFatalFailure())
+        return;
+    auto& shell = *run.shell;
+
+    const std::string offered = eval(shell, R"JS(
+        const wait = async (find) => {
+            for (let i = 0; i < 400; i++) {
+                const found = find();
+                if (found) return found;
+                await new Promise((resolve) => setTimeout(resolve, 50));
+            }
+            return null;
+        };
+        const button = await wait(() => document.querySelector('.update-button'));
+        button.click();
+        const banner = await wait(() => document.querySelector('.update-banner[role="status"]'));
+        return [button.textContent, banner && banner.querySelector('.update-banner__text').textContent];)JS");
+    EXPECT_EQ(offered,
+              nlohmann::json({"새 버전 있음",
+                              "새 버전 v0.2.0이 있어요 · 가계부가 빨라졌어요. 받으면 앱이 잠깐 꺼졌다 "
+                              "다시 켜져요"})
+                  .dump());
+    ASSERT_TRUE(driver::save_snapshot(shell, WindowLabel::Main, OUTPUT_DIR / "update-offered.png"));
+
+    // The page keeps what the banner said while it downloaded, to look at afterwards.
+    eval(shell, R"JS(
+        window.seen = [];
+        new MutationObserver(() => {
+            const text = document.querySelector('.update-banner')?.textContent;
+            if (text && window.seen.at(-1) !== text) window.seen.push(text);
+        }).observe(document.body, { subtree: true, childList: true, characterData: true });
+        [...document.querySelectorAll('.update-banner button')].find((b) => b.textContent === '지금 업데이트').click();
+        return null;)JS");
+    ASSERT_TRUE(driver::run_until([&] { return shell.restart_requested(); }, 60s))
+        << eval(shell, "return window.seen;");
+    const auto seen = nlohmann::json::parse(eval(shell, "return window.seen;"));
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front(), "v0.2.0 받는 중… · 끝나면 다시 켜져요");
+    EXPECT_EQ(seen.back(), "v0.2.0 받는 중 100% · 끝나면 다시 켜져요");
+
+    // 0.2.0 is current, 0.1.1 stays for going back, nothing else was left behind.
+    EXPECT_EQ(fs::read_symlink(root / "current"), "versions/0.2.0");
+    std::vector<std::string> versions;
+    for (const auto& entry : fs::directory_iterator(root / "versions"))
+        versions.push_back(entry.path().filename().string());
+    std::sort(versions.begin(), versions.end());
+    EXPECT_EQ(versions, (std::vector<std::string>{"0.1.1", "0.2.0"}));
+    // The restart starts the current version.
+    const auto program = updates::restart_program(system.running_copy());
+    ASSERT_TRUE(program);
+    const auto started = home / "started";
+    testing::run_or_throw("'" + program->string() + "' '" + started.string() + "'");
+    std::ifstream started_file(started);
+    std::string version;
+    started_file >> version;
+    EXPECT_EQ(version, "0.2.0");
 }
 
 } // namespace

@@ -1,0 +1,96 @@
+#pragma once
+
+// The update channel: reads the maker's manifest, offers a newer version for this platform, downloads its
+// archive, checks the minisign signature and only then installs it as a new version folder beside the
+// running one, switching `current` in one step. Every failure leaves the installed application as it was.
+// The network and the files are the UpdateSystem's; the rules are here.
+
+#include "platform/update_system.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <map>
+#include <mutex>
+
+namespace neugeut::host::updates {
+
+inline constexpr std::string_view PLATFORM = "linux-x86_64";
+// The bundle's layout: what an installed version folder holds.
+inline constexpr std::string_view BUNDLE_MARKER = "bundle.json";
+inline constexpr std::string_view BUNDLE_PROGRAM = "bin/neugeut-desktop";
+inline constexpr std::string_view VERSIONS_FOLDER = "versions";
+inline constexpr std::string_view CURRENT_LINK = "current";
+
+struct Settings {
+    // Build settings; empty when the build has none.
+    std::string manifest_url;
+    std::string public_key;
+    std::string running_version;
+    std::string platform = std::string(PLATFORM);
+    // Used when a check passes no time-out of its own.
+    std::chrono::milliseconds default_timeout{30'000};
+};
+
+struct SemanticVersion {
+    unsigned long long major = 0, minor = 0, patch = 0;
+    std::vector<std::string> prerelease;
+};
+
+std::optional<SemanticVersion> parse_version(std::string_view text);
+// Precedence of semantic versions (build metadata ignored): negative, zero or positive.
+int compare_versions(const SemanticVersion& a, const SemanticVersion& b);
+bool is_rfc3339_time(std::string_view text);
+
+struct Offer {
+    std::string version;
+    std::optional<std::string> date;
+    std::optional<std::string> notes;
+    std::string url;
+    std::string signature;
+    nlohmann::ordered_json manifest;
+};
+
+// The manifest's offer for `platform` when its version is newer than `running_version`, none when it is
+// not; an error when the manifest cannot be read or has no usable entry for the platform.
+Result<std::optional<Offer>> read_manifest(std::string_view text, std::string_view running_version,
+                                           std::string_view platform);
+
+// Why a copy that is not an installed bundle cannot update itself, and how it is updated instead.
+std::string how_this_copy_updates(CopyKind kind);
+
+// The program a restart starts: the `current` version of an installed bundle, none otherwise (the
+// running program itself).
+std::optional<std::filesystem::path> restart_program(const RunningCopy& copy);
+
+using EventSink = std::function<void(nlohmann::ordered_json event)>;
+
+class Updater {
+  public:
+    Updater(Settings settings, UpdateSystem& system);
+
+    // `updater.check` {timeout?, headers?}: null, or the handle of the offered update.
+    Result<nlohmann::ordered_json> check(const nlohmann::json& args, std::stop_token stop = {});
+    // `updater.download_and_install` {rid, channel, headers?}: `send` receives Started, Progress and
+    // Finished events. Both run on a worker thread, never the main one; one install runs at a time.
+    Result<void> download_and_install(const nlohmann::json& args, const EventSink& send,
+                                      std::stop_token stop = {});
+
+    // The channel name of a download_and_install call, checked.
+    static Result<std::string> channel_of(const nlohmann::json& args);
+
+    const Settings& settings() const { return m_settings; }
+
+  private:
+    Result<void> install(const Offer& offer, const HttpHeaders& headers, const EventSink& send,
+                         std::stop_token stop);
+
+    Settings m_settings;
+    UpdateSystem& m_system;
+    std::mutex m_mutex;
+    std::map<long long, Offer> m_offers;
+    long long m_last_rid = 0;
+    bool m_installing = false;
+};
+
+} // namespace neugeut::host::updates

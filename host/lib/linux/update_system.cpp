@@ -1,0 +1,516 @@
+#include "linux/update_system.hpp"
+
+#include "core/updater.hpp"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <nlohmann/json.hpp>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <random>
+#include <sstream>
+#include <system_error>
+
+namespace neugeut::host::linux_system {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t MAX_DOCUMENT_BYTES = 1024 * 1024;
+constexpr long CONNECT_TIMEOUT_MS = 30'000;
+// A download that brings nothing for this long has stalled.
+constexpr long STALL_SECONDS = 60;
+
+std::string errno_text(int error) {
+    return std::system_category().message(error);
+}
+
+Result<void> curl_ready() {
+    static std::once_flag once;
+    static CURLcode init = CURLE_OK;
+    std::call_once(once, [] { init = curl_global_init(CURL_GLOBAL_DEFAULT); });
+    if (init != CURLE_OK)
+        return fail(std::string(curl_easy_strerror(init)));
+    return {};
+}
+
+using Easy = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
+using HeaderList = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
+
+struct Transfer {
+    CURL* curl = nullptr;
+    std::stop_token stop;
+    char error[CURL_ERROR_SIZE] = {};
+    long status = 0;
+    bool refused_status = false;
+    // fetch
+    std::string body;
+    bool too_large = false;
+    // download
+    int fd = -1;
+    int write_error = 0;
+    DownloadListener* listener = nullptr;
+    bool started = false;
+};
+
+long status_of(Transfer& transfer) {
+    long status = 0;
+    curl_easy_getinfo(transfer.curl, CURLINFO_RESPONSE_CODE, &status);
+    return status;
+}
+
+// The empty line after the headers of the final answer (after any redirects): the download starts here.
+size_t on_header(char* data, size_t size, size_t count, void* user) noexcept {
+    auto& transfer = *static_cast<Transfer*>(user);
+    const size_t bytes = size * count;
+    const std::string_view line(data, bytes);
+    if (line != "\r\n" && line != "\n")
+        return bytes;
+    const long status = status_of(transfer);
+    if (status < 200 || (status >= 300 && status < 400))
+        return bytes;
+    transfer.status = status;
+    if (status >= 300) {
+        transfer.refused_status = true;
+        return 0;
+    }
+    if (transfer.listener != nullptr && !transfer.started) {
+        transfer.started = true;
+        curl_off_t length = -1;
+        curl_easy_getinfo(transfer.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        try {
+            transfer.listener->started(length >= 0 ? std::optional<std::uint64_t>(length) : std::nullopt);
+        } catch (...) {
+            return 0;
+        }
+    }
+    return bytes;
+}
+
+size_t on_document(char* data, size_t size, size_t count, void* user) noexcept {
+    auto& transfer = *static_cast<Transfer*>(user);
+    const size_t bytes = size * count;
+    if (transfer.body.size() + bytes > MAX_DOCUMENT_BYTES) {
+        transfer.too_large = true;
+        return 0;
+    }
+    try {
+        transfer.body.append(data, bytes);
+    } catch (...) {
+        return 0;
+    }
+    return bytes;
+}
+
+size_t on_file_piece(char* data, size_t size, size_t count, void* user) noexcept {
+    auto& transfer = *static_cast<Transfer*>(user);
+    const size_t bytes = size * count;
+    size_t written = 0;
+    while (written < bytes) {
+        const auto result = ::write(transfer.fd, data + written, bytes - written);
+        if (result < 0) {
+            if (errno == EINTR)
+                continue;
+            transfer.write_error = errno;
+            return 0;
+        }
+        written += static_cast<size_t>(result);
+    }
+    try {
+        transfer.listener->received(bytes);
+    } catch (...) {
+        return 0;
+    }
+    return bytes;
+}
+
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) noexcept {
+    return static_cast<Transfer*>(user)->stop.stop_requested() ? 1 : 0;
+}
+
+Result<Easy> prepare(Transfer& transfer, const std::string& url, const HttpHeaders& headers,
+                     HeaderList& header_list, const std::optional<fs::path>& authorities) {
+    NEUGEUT_TRY(curl_ready());
+    Easy easy(curl_easy_init(), curl_easy_cleanup);
+    if (!easy)
+        return fail(std::string("요청을 준비하지 못했어요"));
+    transfer.curl = easy.get();
+    for (const auto& [name, value] : headers) {
+        auto* list = curl_slist_append(header_list.get(), (name + ": " + value).c_str());
+        if (list == nullptr)
+            return fail(std::string("요청을 준비하지 못했어요"));
+        header_list.release();
+        header_list.reset(list);
+    }
+    CURLcode code = CURLE_OK;
+    auto set = [&](CURLoption option, auto value) {
+        if (code == CURLE_OK)
+            code = curl_easy_setopt(easy.get(), option, value);
+    };
+    set(CURLOPT_URL, url.c_str());
+    // HTTPS only, also after a redirect, with the normal checks of the server's certificate and name.
+    set(CURLOPT_PROTOCOLS_STR, "https");
+    set(CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    set(CURLOPT_FOLLOWLOCATION, 1L);
+    set(CURLOPT_MAXREDIRS, 5L);
+    set(CURLOPT_SSL_VERIFYPEER, 1L);
+    set(CURLOPT_SSL_VERIFYHOST, 2L);
+    set(CURLOPT_SSLVERSION, CURL_SSLVERSION_TLSv1_2);
+    if (authorities) {
+        set(CURLOPT_CAINFO, authorities->c_str());
+        set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+    }
+    set(CURLOPT_NOSIGNAL, 1L);
+    set(CURLOPT_CONNECTTIMEOUT_MS, CONNECT_TIMEOUT_MS);
+    set(CURLOPT_USERAGENT, "neugeut-desktop");
+    set(CURLOPT_HTTPHEADER, header_list.get());
+    set(CURLOPT_ERRORBUFFER, transfer.error);
+    set(CURLOPT_HEADERFUNCTION, on_header);
+    set(CURLOPT_HEADERDATA, static_cast<void*>(&transfer));
+    set(CURLOPT_XFERINFOFUNCTION, on_progress);
+    set(CURLOPT_XFERINFODATA, static_cast<void*>(&transfer));
+    set(CURLOPT_NOPROGRESS, 0L);
+    if (code != CURLE_OK)
+        return fail(std::string("요청을 준비하지 못했어요: ") + curl_easy_strerror(code));
+    return easy;
+}
+
+std::string failure_text(const Transfer& transfer, CURLcode code) {
+    if (transfer.refused_status)
+        return "서버가 HTTP " + std::to_string(transfer.status) + "으로 답했어요";
+    if (code == CURLE_ABORTED_BY_CALLBACK && transfer.stop.stop_requested())
+        return "앱이 끝나서 멈췄어요";
+    return transfer.error[0] != '\0' ? std::string(transfer.error) : std::string(curl_easy_strerror(code));
+}
+
+class MappedRegion final : public MappedFile {
+  public:
+    MappedRegion(void* address, size_t length) : m_address(address), m_length(length) {}
+    ~MappedRegion() override {
+        if (m_address != nullptr)
+            munmap(m_address, m_length);
+    }
+    std::span<const std::uint8_t> bytes() const override {
+        return {static_cast<const std::uint8_t*>(m_address), m_length};
+    }
+
+  private:
+    void* m_address;
+    size_t m_length;
+};
+
+std::string random_suffix() {
+    std::random_device device;
+    std::ostringstream text;
+    text << std::hex << device() << device();
+    return text.str();
+}
+
+// A path inside the bundle: relative, without "." or ".." steps after its first folder is taken off.
+std::optional<fs::path> inner_path(std::string_view name, std::string& top) {
+    if (name.empty() || name.front() == '/')
+        return std::nullopt;
+    fs::path path(name);
+    fs::path inner;
+    bool first = true;
+    for (const auto& part : path) {
+        const auto text = part.string();
+        if (text.empty() || text == ".")
+            continue;
+        if (text == "..")
+            return std::nullopt;
+        if (first) {
+            first = false;
+            if (top.empty())
+                top = text;
+            else if (top != text)
+                return std::nullopt;
+            continue;
+        }
+        inner /= part;
+    }
+    return inner;
+}
+
+// A link inside the bundle may point only at another place inside it.
+bool link_stays_inside(const fs::path& at, std::string_view target) {
+    if (target.empty() || target.front() == '/')
+        return false;
+    int depth = 0;
+    for (const auto& part : at.parent_path())
+        if (part != ".")
+            ++depth;
+    for (const auto& part : fs::path(target)) {
+        if (part == "..")
+            --depth;
+        else if (part != "." && !part.empty())
+            ++depth;
+        if (depth < 0)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+RunningCopy copy_of(const fs::path& program) {
+    std::error_code error;
+    const auto real = fs::canonical(program, error);
+    if (error)
+        return {CopyKind::BuildTree, {}};
+    const auto bundle = real.parent_path().parent_path();
+    std::ifstream marker_file(bundle / updates::BUNDLE_MARKER);
+    if (!marker_file)
+        return {CopyKind::BuildTree, {}};
+    std::stringstream text;
+    text << marker_file.rdbuf();
+    const auto marker = nlohmann::json::parse(text.str(), nullptr, /*allow_exceptions=*/false);
+    const auto kind = marker.is_object() ? marker.value("kind", "") : "";
+    if (kind == "debian")
+        return {CopyKind::DebianPackage, {}};
+    if (kind != "bundle")
+        return {CopyKind::BuildTree, {}};
+    const auto versions = bundle.parent_path();
+    const auto root = versions.parent_path();
+    if (versions.filename() == updates::VERSIONS_FOLDER &&
+        fs::is_symlink(fs::symlink_status(root / updates::CURRENT_LINK, error)))
+        return {CopyKind::Bundle, root};
+    return {CopyKind::LooseBundle, {}};
+}
+
+LinuxUpdateSystem::LinuxUpdateSystem(UpdateSystemOptions options) : m_options(std::move(options)) {}
+
+RunningCopy LinuxUpdateSystem::running_copy() {
+    return copy_of(m_options.program);
+}
+
+Result<std::string> LinuxUpdateSystem::fetch(const std::string& url, std::chrono::milliseconds timeout,
+                                             const HttpHeaders& headers, std::stop_token stop) {
+    Transfer transfer;
+    transfer.stop = std::move(stop);
+    HeaderList header_list(nullptr, curl_slist_free_all);
+    auto easy = NEUGEUT_TRY(prepare(transfer, url, headers, header_list, m_options.test_authorities));
+    curl_easy_setopt(easy.get(), CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
+    curl_easy_setopt(easy.get(), CURLOPT_WRITEFUNCTION, on_document);
+    curl_easy_setopt(easy.get(), CURLOPT_WRITEDATA, static_cast<void*>(&transfer));
+    const auto code = curl_easy_perform(easy.get());
+    if (transfer.too_large)
+        return fail(std::string("업데이트 정보를 받지 못했어요: 파일이 너무 커요"));
+    if (code != CURLE_OK)
+        return fail("업데이트 정보를 받지 못했어요: " + failure_text(transfer, code));
+    return std::move(transfer.body);
+}
+
+Result<fs::path> LinuxUpdateSystem::download(const std::string& url, const HttpHeaders& headers,
+                                             const fs::path& folder, DownloadListener& listener,
+                                             std::stop_token stop) {
+    std::string name = (folder / ".download-XXXXXX").string();
+    const int fd = mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0)
+        return fail("받을 파일을 만들지 못했어요: " + errno_text(errno));
+    const fs::path path = name;
+    Transfer transfer;
+    transfer.stop = std::move(stop);
+    transfer.fd = fd;
+    transfer.listener = &listener;
+    auto failed = [&](std::string message) -> Result<fs::path> {
+        ::close(fd);
+        std::error_code ignored;
+        fs::remove(path, ignored);
+        return fail(std::move(message));
+    };
+    HeaderList header_list(nullptr, curl_slist_free_all);
+    auto easy = prepare(transfer, url, headers, header_list, m_options.test_authorities);
+    if (!easy)
+        return failed(easy.error().message);
+    curl_easy_setopt(easy->get(), CURLOPT_WRITEFUNCTION, on_file_piece);
+    curl_easy_setopt(easy->get(), CURLOPT_WRITEDATA, static_cast<void*>(&transfer));
+    curl_easy_setopt(easy->get(), CURLOPT_BUFFERSIZE, 512L * 1024);
+    curl_easy_setopt(easy->get(), CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(easy->get(), CURLOPT_LOW_SPEED_TIME, STALL_SECONDS);
+    const auto code = curl_easy_perform(easy->get());
+    const std::string prefix = "파일을 받지 못했어요 (" + url + "): ";
+    if (transfer.write_error != 0)
+        return failed(prefix + errno_text(transfer.write_error));
+    if (code != CURLE_OK)
+        return failed(prefix + failure_text(transfer, code));
+    if (!transfer.started)
+        return failed(prefix + "서버가 답하지 않았어요");
+    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+        const int error = errno;
+        std::error_code ignored;
+        fs::remove(path, ignored);
+        return fail(prefix + errno_text(error));
+    }
+    return path;
+}
+
+Result<std::unique_ptr<MappedFile>> LinuxUpdateSystem::map(const fs::path& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return fail("받은 파일을 읽지 못했어요: " + errno_text(errno));
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return fail("받은 파일을 읽지 못했어요: " + errno_text(error));
+    }
+    const auto length = static_cast<size_t>(info.st_size);
+    if (length == 0) {
+        ::close(fd);
+        return std::unique_ptr<MappedFile>(new MappedRegion(nullptr, 0));
+    }
+    void* address = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd, 0);
+    const int error = errno;
+    ::close(fd);
+    if (address == MAP_FAILED)
+        return fail("받은 파일을 읽지 못했어요: " + errno_text(error));
+    ::madvise(address, length, MADV_SEQUENTIAL | MADV_WILLNEED);
+    return std::unique_ptr<MappedFile>(new MappedRegion(address, length));
+}
+
+Result<void> LinuxUpdateSystem::unpack(const fs::path& archive_path, const fs::path& into) {
+    if (::mkdir(into.c_str(), 0755) != 0)
+        return fail("새 버전 폴더를 만들지 못했어요: " + errno_text(errno));
+    using Reader = std::unique_ptr<archive, decltype(&archive_read_free)>;
+    using Writer = std::unique_ptr<archive, decltype(&archive_write_free)>;
+    Reader reader(archive_read_new(), archive_read_free);
+    Writer writer(archive_write_disk_new(), archive_write_free);
+    if (!reader || !writer)
+        return fail(std::string("압축을 풀 준비를 하지 못했어요"));
+    archive_read_support_filter_gzip(reader.get());
+    archive_read_support_format_tar(reader.get());
+    // Never outside the folder, never through a link, never as another owner.
+    archive_write_disk_set_options(writer.get(),
+                                   ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_PERM |
+                                       ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_SECURE_SYMLINKS |
+                                       ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS | ARCHIVE_EXTRACT_NO_OVERWRITE);
+    const auto problem = [](archive* a) {
+        const char* text = archive_error_string(a);
+        return std::string(text != nullptr ? text : "알 수 없는 오류");
+    };
+    if (archive_read_open_filename(reader.get(), archive_path.c_str(), 1 << 20) != ARCHIVE_OK)
+        return fail("압축을 풀지 못했어요: " + problem(reader.get()));
+    std::string top;
+    for (;;) {
+        archive_entry* entry = nullptr;
+        const int status = archive_read_next_header(reader.get(), &entry);
+        if (status == ARCHIVE_EOF)
+            break;
+        if (status != ARCHIVE_OK)
+            return fail("압축을 풀지 못했어요: " + problem(reader.get()));
+        const char* name = archive_entry_pathname(entry);
+        auto inner = inner_path(name != nullptr ? name : "", top);
+        if (!inner)
+            return fail("압축을 풀지 못했어요: 번들 밖을 가리키는 항목이 있어요 (" +
+                        std::string(name != nullptr ? name : "") + ")");
+        if (inner->empty())
+            continue;
+        const auto type = archive_entry_filetype(entry);
+        if (type == AE_IFLNK) {
+            const char* target = archive_entry_symlink(entry);
+            if (target == nullptr || !link_stays_inside(*inner, target))
+                return fail("압축을 풀지 못했어요: 번들 밖을 가리키는 링크가 있어요 (" + inner->string() +
+                            ")");
+        } else if (type != AE_IFREG && type != AE_IFDIR) {
+            return fail("압축을 풀지 못했어요: 파일도 폴더도 아닌 항목이 있어요 (" + inner->string() + ")");
+        }
+        if (archive_entry_hardlink(entry) != nullptr)
+            return fail("압축을 풀지 못했어요: 하드 링크가 있어요 (" + inner->string() + ")");
+        const auto target = (into / *inner).string();
+        archive_entry_set_pathname(entry, target.c_str());
+        if (archive_write_header(writer.get(), entry) != ARCHIVE_OK)
+            return fail("압축을 풀지 못했어요: " + problem(writer.get()));
+        if (type == AE_IFREG && archive_entry_size(entry) > 0) {
+            const void* block = nullptr;
+            size_t size = 0;
+            la_int64_t offset = 0;
+            for (;;) {
+                const int read = archive_read_data_block(reader.get(), &block, &size, &offset);
+                if (read == ARCHIVE_EOF)
+                    break;
+                if (read != ARCHIVE_OK)
+                    return fail("압축을 풀지 못했어요: " + problem(reader.get()));
+                if (archive_write_data_block(writer.get(), block, size, offset) != ARCHIVE_OK)
+                    return fail("압축을 풀지 못했어요: " + problem(writer.get()));
+            }
+        }
+        if (archive_write_finish_entry(writer.get()) != ARCHIVE_OK)
+            return fail("압축을 풀지 못했어요: " + problem(writer.get()));
+    }
+    if (archive_write_close(writer.get()) != ARCHIVE_OK)
+        return fail("압축을 풀지 못했어요: " + problem(writer.get()));
+    return {};
+}
+
+Result<std::string> LinuxUpdateSystem::read_text(const fs::path& file) {
+    std::ifstream input(file, std::ios::binary);
+    if (!input)
+        return fail("파일을 읽지 못했어요: " + file.filename().string());
+    std::string text(MAX_DOCUMENT_BYTES, '\0');
+    input.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<size_t>(input.gcount()));
+    return text;
+}
+
+bool LinuxUpdateSystem::exists(const fs::path& path) {
+    std::error_code error;
+    return fs::exists(fs::symlink_status(path, error));
+}
+
+Result<void> LinuxUpdateSystem::rename(const fs::path& from, const fs::path& to) {
+    if (::rename(from.c_str(), to.c_str()) != 0)
+        return fail("새 버전 폴더를 옮기지 못했어요: " + errno_text(errno));
+    return {};
+}
+
+Result<void> LinuxUpdateSystem::point_link(const fs::path& link, const fs::path& target) {
+    // A new link beside the old one, renamed over it: rename replaces it in one step.
+    const auto fresh = link.parent_path() / ("." + link.filename().string() + "." + random_suffix());
+    if (::symlink(target.c_str(), fresh.c_str()) != 0)
+        return fail("current 링크를 만들지 못했어요: " + errno_text(errno));
+    if (::rename(fresh.c_str(), link.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(fresh.c_str());
+        return fail("current 링크를 바꾸지 못했어요: " + errno_text(error));
+    }
+    // The switch survives a power cut once the folder holding the link is on disk.
+    if (const int folder = ::open(link.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+    return {};
+}
+
+std::optional<fs::path> LinuxUpdateSystem::link_target(const fs::path& link) {
+    std::error_code error;
+    auto target = fs::read_symlink(link, error);
+    if (error)
+        return std::nullopt;
+    return target;
+}
+
+std::vector<std::string> LinuxUpdateSystem::list(const fs::path& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error))
+        names.push_back(entry.path().filename().string());
+    return names;
+}
+
+void LinuxUpdateSystem::remove(const fs::path& path) noexcept {
+    std::error_code error;
+    fs::remove_all(path, error);
+}
+
+} // namespace neugeut::host::linux_system
