@@ -30,17 +30,17 @@ if [ "${1:-}" = "--uninstall" ]; then
   exit 0
 fi
 
+if [ ! -f "$here/bundle.json" ] || ! grep -q '"kind":"bundle"' "$here/bundle.json" || [ ! -x "$here/bin/neugeut-desktop" ]; then
+  echo "설치하지 못했어요: 이 폴더는 느긋살이 번들이 아니에요 ($here)" >&2
+  exit 1
+fi
 version=$(sed -n 's/.*"version":"\([^"]*\)".*/\1/p' "$here/bundle.json")
 case "$version" in
   "" | *[!0-9A-Za-z.+-]*) echo "설치하지 못했어요: 번들의 버전을 읽지 못했어요 ($here/bundle.json)" >&2; exit 1 ;;
 esac
-if ! grep -q '"kind":"bundle"' "$here/bundle.json" || [ ! -x "$here/bin/neugeut-desktop" ]; then
-  echo "설치하지 못했어요: 이 폴더는 느긋살이 번들이 아니에요 ($here)" >&2
-  exit 1
-fi
 
 # The libraries the application needs come from the system.
-missing=$(ldd "$here/bin/neugeut-desktop" "$here/bin/neugeut-service" 2>/dev/null | sed -n 's/^\s*\(\S*\) => not found$/\1/p' | sort -u)
+missing=$( (ldd "$here/bin/neugeut-desktop" "$here/bin/neugeut-service" 2>/dev/null || true) | sed -n 's/^\s*\(\S*\) => not found$/\1/p' | sort -u)
 if [ -n "$missing" ]; then
   echo "먼저 이 라이브러리들이 필요해요 (Debian: sudo apt install libwebkit2gtk-4.1-0 libcurl4 libarchive13 libsodium23 libsqlite3-0):" >&2
   echo "$missing" | sed 's/^/  /' >&2

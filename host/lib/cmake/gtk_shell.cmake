@@ -144,3 +144,6 @@ add_test(NAME neugeut_update_tests COMMAND neugeut_update_tests)
 # Figures of the update channel (host/lib/bench/run).
 add_executable(neugeut_update_bench bench/update_bench.cpp tests/update/update_server.cpp)
 target_link_libraries(neugeut_update_bench PRIVATE neugeut_host_linux OpenSSL::SSL)
+
+# scripts/package and the bundle's install.sh in a temporary home.
+add_test(NAME neugeut_package_install COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/package/package_install_test.sh)

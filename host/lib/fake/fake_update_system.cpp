@@ -161,7 +161,7 @@ Result<void> FakeUpdateSystem::rename(const std::filesystem::path& from, const s
                     return entry;
             }();
             if (path == from || is_under(path, from))
-                moves.emplace_back(path, to / std::filesystem::relative(path, from));
+                moves.emplace_back(path, path == from ? to : to / std::filesystem::relative(path, from));
         }
         for (const auto& [old_path, new_path] : moves) {
             auto node = container.extract(old_path);
