@@ -389,11 +389,11 @@ Result<void> LinuxUpdateSystem::unpack(const fs::path& archive_path, const fs::p
         return fail(std::string("압축을 풀 준비를 하지 못했어요"));
     archive_read_support_filter_gzip(reader.get());
     archive_read_support_format_tar(reader.get());
-    // Never outside the folder, never through a link, never as another owner.
-    archive_write_disk_set_options(writer.get(),
-                                   ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_PERM |
-                                       ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_SECURE_SYMLINKS |
-                                       ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS | ARCHIVE_EXTRACT_NO_OVERWRITE);
+    // Never outside the folder, never through a link, never as another owner. Each entry's path is checked
+    // to be relative below and then placed under `into`, so the paths written are absolute on purpose.
+    archive_write_disk_set_options(
+        writer.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_SECURE_NODOTDOT |
+                          ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_NO_OVERWRITE);
     const auto problem = [](archive* a) {
         const char* text = archive_error_string(a);
         return std::string(text != nullptr ? text : "알 수 없는 오류");

@@ -79,7 +79,7 @@ class UpdateChannel : public ::testing::Test {
         write_file(top / "share/notes.txt", std::string(300 * 1024, 'n'));
         if (!extra.empty())
             run_or_throw("cd '" + top.string() + "' && " + extra);
-        const auto archive = work / (name + ".tar.gz");
+        const auto archive = work / name;
         run_or_throw("tar -C '" + work.string() + "' -czf '" + archive.string() + "' '" +
                      top.filename().string() + "'");
         run_or_throw("minisign -S " + std::string(legacy ? "-l " : "") + "-s '" + key.secret_key.string() +
