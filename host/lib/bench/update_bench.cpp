@@ -77,7 +77,7 @@ int main() {
         std::string text((std::istreambuf_iterator<char>(text_file)), {});
         auto signature = *minisign::parse_signature(text);
         const double verify = best_of(3, [&] {
-            auto mapped = *system.map(folder / "payload.bin");
+            auto mapped = system.map(folder / "payload.bin").value();
             if (!minisign::verify(key, signature, mapped->bytes()))
                 std::abort();
         });
@@ -101,7 +101,7 @@ int main() {
     testing::TestAuthority authority;
     testing::UpdateServer server(authority);
     std::ifstream archive(folder / "b.tar.gz", std::ios::binary);
-    server.serve("/b.tar.gz", {.body = std::string(std::istreambuf_iterator<char>(archive), {})});
+    server.serve("/b.tar.gz", std::string(std::istreambuf_iterator<char>(archive), {}));
     server.serve(
         "/latest.json",
         {.body =

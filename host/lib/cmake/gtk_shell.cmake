@@ -138,7 +138,8 @@ add_subdirectory(${PROJECT_SOURCE_DIR}/host/bench ${PROJECT_BINARY_DIR}/host/ben
 # The update channel against an HTTPS update host whose test authority only this test program trusts,
 # with archives signed by the minisign tool.
 find_package(OpenSSL 3 REQUIRED)
-add_executable(neugeut_update_tests tests/update/update_channel_test.cpp tests/update/update_server.cpp)
+add_executable(neugeut_update_tests tests/update/local_service_test.cpp tests/update/update_channel_test.cpp
+  tests/update/update_server.cpp)
 target_link_libraries(neugeut_update_tests PRIVATE neugeut_host_linux OpenSSL::SSL GTest::gtest_main)
 add_test(NAME neugeut_update_tests COMMAND neugeut_update_tests)
 # Figures of the update channel (host/lib/bench/run).

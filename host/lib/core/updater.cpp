@@ -325,10 +325,10 @@ Result<nlohmann::ordered_json> Updater::check(const nlohmann::json& args, std::s
         return fail(std::string("이 빌드에는 업데이트 주소와 공개 키가 설정되어 있지 않아요"));
     if (!m_settings.manifest_url.starts_with("https://"))
         return fail(std::string("업데이트 주소는 HTTPS여야 해요"));
-    auto timeout = NEUGEUT_TRY(timeout_of(args, m_settings.default_timeout));
+    auto timeout = NEUGEUT_TRY(timeout_of(args, DEFAULT_CHECK_TIMEOUT));
     auto headers = NEUGEUT_TRY(headers_of(args));
     auto text = NEUGEUT_TRY(m_system.fetch(m_settings.manifest_url, timeout, headers, stop));
-    auto offer = NEUGEUT_TRY(read_manifest(text, m_settings.running_version, m_settings.platform));
+    auto offer = NEUGEUT_TRY(read_manifest(text, m_settings.running_version, PLATFORM));
     if (!offer)
         return nlohmann::ordered_json(nullptr);
     // A signature that cannot even be read makes the offer useless; say so now rather than after the
@@ -408,9 +408,9 @@ Result<void> Updater::install(const Offer& offer, const HttpHeaders& headers, co
     auto marker_text = NEUGEUT_TRY(m_system.read_text(incoming / BUNDLE_MARKER));
     auto marker = nlohmann::json::parse(marker_text, nullptr, /*allow_exceptions=*/false);
     if (!marker.is_object() || marker.value("kind", "") != "bundle" ||
-        marker.value("version", "") != offer.version || marker.value("platform", "") != m_settings.platform ||
+        marker.value("version", "") != offer.version || marker.value("platform", "") != PLATFORM ||
         !m_system.exists(incoming / BUNDLE_PROGRAM))
-        return fail("받은 파일이 " + offer.version + " 버전의 " + m_settings.platform + " 번들이 아니에요");
+        return fail("받은 파일이 " + offer.version + " 버전의 " + std::string(PLATFORM) + " 번들이 아니에요");
 
     const auto target = versions / offer.version;
     const auto current_link = root / CURRENT_LINK;

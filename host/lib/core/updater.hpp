@@ -27,10 +27,10 @@ struct Settings {
     std::string manifest_url;
     std::string public_key;
     std::string running_version;
-    std::string platform = std::string(PLATFORM);
-    // Used when a check passes no time-out of its own.
-    std::chrono::milliseconds default_timeout{30'000};
 };
+
+// Used when a check passes no time-out of its own.
+inline constexpr std::chrono::milliseconds DEFAULT_CHECK_TIMEOUT{30'000};
 
 struct SemanticVersion {
     unsigned long long major = 0, minor = 0, patch = 0;

@@ -199,7 +199,7 @@ void LocalService::settle(bool ready, std::string failure) {
         m_ready = ready;
     }
     m_settled_signal.notify_all();
-    if (!ready && m_on_failure)
+    if (!ready && m_on_failure && !m_stopping)
         m_on_failure(std::move(failure));
 }
 
@@ -210,6 +210,7 @@ bool LocalService::wait_until_settled(std::chrono::milliseconds timeout) {
 }
 
 LocalService::~LocalService() {
+    m_stopping = true;
     if (m_child > 0 && !m_reaped) {
         ::kill(m_child, SIGTERM);
         // The service finishes its writes on SIGTERM; give it a moment, then end it.

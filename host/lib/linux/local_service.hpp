@@ -42,6 +42,8 @@ class LocalService {
     std::function<void(std::string)> m_on_failure;
     int m_child = 0;
     std::atomic<bool> m_reaped = false;
+    // Set while this object stops the service: its end is then no failure to report.
+    std::atomic<bool> m_stopping = false;
     std::mutex m_mutex;
     std::condition_variable m_settled_signal;
     std::optional<bool> m_ready;

@@ -53,7 +53,7 @@ struct Rig {
     Rig() {
         system.install_bundle("0.1.1");
         system.archives[archive] = bundle_files("0.2.0");
-        system.downloads[ARCHIVE_URL] = {.body = archive, .piece = 300 * 1024};
+        system.downloads[ARCHIVE_URL] = {archive, true, 300 * 1024, std::nullopt};
         serve(maker.sign(archive));
     }
     void serve(const std::string& signature_file) {
@@ -319,7 +319,7 @@ TEST(Channel, LargeDownloadsReportProgressInPiecesOfAQuarterMebibyte) {
     Rig rig;
     rig.archive = std::string(1024 * 1024 + 10, 'y');
     rig.system.archives[rig.archive] = bundle_files("0.2.0");
-    rig.system.downloads[ARCHIVE_URL] = {.body = rig.archive, .piece = 16 * 1024};
+    rig.system.downloads[ARCHIVE_URL] = {rig.archive, true, 16 * 1024, std::nullopt};
     rig.serve(rig.maker.sign(rig.archive));
     ASSERT_TRUE(rig.install(rig.offered()));
     std::vector<long long> pieces;
@@ -416,7 +416,7 @@ TEST(HostUpdates, RunInTheBackgroundAndSendProgressToTheCallingWindowOnly) {
     system.install_bundle("0.1.1");
     const std::string archive = "archive bytes";
     system.archives[archive] = bundle_files("0.2.0");
-    system.downloads[ARCHIVE_URL] = {.body = archive};
+    system.downloads[ARCHIVE_URL] = {archive, true, 0, std::nullopt};
     system.documents[MANIFEST_URL] = manifest("0.2.0", testing::base64(maker.sign(archive)));
     updates::Updater updater(
         {.manifest_url = MANIFEST_URL, .public_key = maker.public_key_setting(), .running_version = "0.1.1"},

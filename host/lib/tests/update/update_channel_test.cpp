@@ -84,7 +84,7 @@ class UpdateChannel : public ::testing::Test {
                      top.filename().string() + "'");
         run_or_throw("minisign -S " + std::string(legacy ? "-l " : "") + "-s '" + key.secret_key.string() +
                      "' -m '" + archive.string() + "' -t 'neugeut-desktop " + version + "'");
-        server->serve("/" + name, {.body = read_file(archive)});
+        server->serve("/" + name, read_file(archive));
         return base64_of_file(fs::path(archive.string() + ".minisig"));
     }
 
@@ -96,7 +96,7 @@ class UpdateChannel : public ::testing::Test {
             {"pub_date", "2026-12-01T00:00:00Z"},
             {"platforms",
              {{platform, {{"url", server->url("/" + archive_name)}, {"signature", signature}}}}}};
-        server->serve("/latest.json", {.body = manifest.dump()});
+        server->serve("/latest.json", manifest.dump());
     }
 
     // An installed 0.1.1 in a fresh home.
@@ -112,7 +112,7 @@ class UpdateChannel : public ::testing::Test {
 
     std::unique_ptr<linux_system::LinuxUpdateSystem> system_for(const fs::path& root,
                                                                 bool trust_test_authority = true) {
-        linux_system::UpdateSystemOptions options{.program = root / "current/bin/neugeut-desktop"};
+        linux_system::UpdateSystemOptions options{root / "current/bin/neugeut-desktop", std::nullopt};
         if (trust_test_authority)
             options.test_authorities = authority->authority();
         return std::make_unique<linux_system::LinuxUpdateSystem>(options);
@@ -201,7 +201,7 @@ TEST_F(UpdateChannel, RefusesWhatItMustNotInstallAndLeavesTheInstallationAsItWas
          [&] {
              offer("0.2.0", "t.tar.gz", publish("t.tar.gz", "0.2.0", maker));
              auto body = read_file(folder / "make-t.tar.gz/t.tar.gz");
-             server->serve("/t.tar.gz", {.body = body, .cut_after = body.size() / 2});
+             server->serve("/t.tar.gz", {body, true, body.size() / 2});
          },
          "파일을 받지 못했어요 ("},
         {"a link out of the bundle",
@@ -235,7 +235,7 @@ TEST_F(UpdateChannel, WithoutALengthProgressStillArrives) {
     auto system = system_for(root);
     offer("0.2.0", "u.tar.gz", publish("u.tar.gz", "0.2.0", maker));
     const auto body = read_file(folder / "make-u.tar.gz/u.tar.gz");
-    server->serve("/u.tar.gz", {.body = body, .announce_length = false});
+    server->serve("/u.tar.gz", {body, false, std::nullopt});
     updates::Updater updater(settings(), *system);
     auto handle = updater.check({});
     ASSERT_TRUE(handle && !handle->is_null());

@@ -50,6 +50,9 @@ class UpdateServer {
     std::uint16_t port() const { return m_port; }
     std::string url(const std::string& path) const;
     void serve(const std::string& path, Served served);
+    void serve(const std::string& path, std::string body) {
+        serve(path, Served{std::move(body), true, std::nullopt});
+    }
     int requests(const std::string& path) const;
 
   private:
