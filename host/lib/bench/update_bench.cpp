@@ -104,15 +104,14 @@ int main() {
     server.serve("/b.tar.gz", std::string(std::istreambuf_iterator<char>(archive), {}));
     server.serve(
         "/latest.json",
-        {.body =
-             nlohmann::json(
-                 {{"version", "9.9.9"},
-                  {"platforms",
-                   {{"linux-x86_64",
-                     {{"url", server.url("/b.tar.gz")},
-                      {"signature", testing::run_or_throw("base64 -w0 '" +
-                                                          (folder / "b.tar.gz.minisig").string() + "'")}}}}}})
-                 .dump()});
+        nlohmann::json(
+            {{"version", "9.9.9"},
+             {"platforms",
+              {{"linux-x86_64",
+                {{"url", server.url("/b.tar.gz")},
+                 {"signature",
+                  testing::run_or_throw("base64 -w0 '" + (folder / "b.tar.gz.minisig").string() + "'")}}}}}})
+            .dump());
     linux_system::LinuxUpdateSystem installed(
         {.program = root / "current/bin/neugeut-desktop", .test_authorities = authority.authority()});
     updates::Updater updater(

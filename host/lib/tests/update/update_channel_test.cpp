@@ -201,7 +201,7 @@ TEST_F(UpdateChannel, RefusesWhatItMustNotInstallAndLeavesTheInstallationAsItWas
          [&] {
              offer("0.2.0", "t.tar.gz", publish("t.tar.gz", "0.2.0", maker));
              auto body = read_file(folder / "make-t.tar.gz/t.tar.gz");
-             server->serve("/t.tar.gz", {body, true, body.size() / 2});
+             server->serve("/t.tar.gz", testing::Served{body, true, body.size() / 2});
          },
          "파일을 받지 못했어요 ("},
         {"a link out of the bundle",
@@ -235,7 +235,7 @@ TEST_F(UpdateChannel, WithoutALengthProgressStillArrives) {
     auto system = system_for(root);
     offer("0.2.0", "u.tar.gz", publish("u.tar.gz", "0.2.0", maker));
     const auto body = read_file(folder / "make-u.tar.gz/u.tar.gz");
-    server->serve("/u.tar.gz", {body, false, std::nullopt});
+    server->serve("/u.tar.gz", testing::Served{body, false, std::nullopt});
     updates::Updater updater(settings(), *system);
     auto handle = updater.check({});
     ASSERT_TRUE(handle && !handle->is_null());
