@@ -20,11 +20,6 @@
 #if !defined(NEUGEUT_UPDATE_MANIFEST_URL) || !defined(NEUGEUT_UPDATE_PUBLIC_KEY)
 #error "NEUGEUT_UPDATE_MANIFEST_URL and NEUGEUT_UPDATE_PUBLIC_KEY are the update channel's build settings"
 #endif
-// A test build of this program (and only one) may name its own version and the authorities it trusts;
-// the application's build sets neither.
-#ifndef NEUGEUT_TEST_APP_VERSION
-#define NEUGEUT_TEST_APP_VERSION ""
-#endif
 
 namespace {
 
@@ -49,17 +44,13 @@ int main(int, char** argv) {
     if (!policy)
         return start_failed(policy.error().message);
 
-    linux_system::UpdateSystemOptions system_options;
-#ifdef NEUGEUT_TEST_AUTHORITIES
-    system_options.test_authorities = NEUGEUT_TEST_AUTHORITIES;
-#endif
-    linux_system::LinuxUpdateSystem update_system(system_options);
-    const std::string_view test_version = NEUGEUT_TEST_APP_VERSION;
+    // The system's certificate authorities only: the application trusts nothing a test would add.
+    linux_system::LinuxUpdateSystem update_system({"/proc/self/exe", std::nullopt});
     updates::Updater updater(
         {
             .manifest_url = NEUGEUT_UPDATE_MANIFEST_URL,
             .public_key = NEUGEUT_UPDATE_PUBLIC_KEY,
-            .running_version = std::string(test_version.empty() ? identity::VERSION : test_version),
+            .running_version = std::string(identity::VERSION),
         },
         update_system);
 
