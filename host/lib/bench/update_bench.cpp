@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <random>
 
@@ -25,12 +26,28 @@ double seconds_since(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-double best_of(int runs, const std::function<void()>& work) {
-    double best = 1e9;
+double cpu_seconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// The best wall-clock time of `runs` runs, and the processor time of that run: on a busy machine the
+// wall clock measures the machine's load as much as the work, the processor time only the work.
+struct Timing {
+    double wall = 1e9;
+    double cpu = 0;
+};
+
+Timing best_of(int runs, const std::function<void()>& work) {
+    Timing best;
     for (int i = 0; i < runs; ++i) {
         const auto start = Clock::now();
+        const double cpu_start = cpu_seconds();
         work();
-        best = std::min(best, seconds_since(start));
+        const double wall = seconds_since(start);
+        if (wall < best.wall)
+            best = {wall, cpu_seconds() - cpu_start};
     }
     return best;
 }
@@ -64,25 +81,29 @@ int main() {
         testing::run_or_throw("base64 -w0 '" + (folder / "k.pub").string() + "'"));
     linux_system::LinuxUpdateSystem system;
 
-    const double read = best_of(3, [&] {
+    const auto read = best_of(3, [&] {
         const int fd = ::open((folder / "payload.bin").c_str(), O_RDONLY);
         std::vector<char> buffer(MIB);
         while (::read(fd, buffer.data(), buffer.size()) > 0) {
         }
         ::close(fd);
     });
-    std::printf("update bench: reading the 100 MiB file (page cache): %.0f MiB/s\n", 100 / read);
+    std::printf(
+        "update bench: reading the 100 MiB file (page cache): %.0f MiB/s (%.0f MiB/s of processor time)\n",
+        100 / read.wall, 100 / read.cpu);
     for (const char* form : {"ed.sig", "legacy.sig"}) {
         std::ifstream text_file(folder / form);
         std::string text((std::istreambuf_iterator<char>(text_file)), {});
         auto signature = *minisign::parse_signature(text);
-        const double verify = best_of(3, [&] {
+        const auto verify = best_of(3, [&] {
             auto mapped = system.map(folder / "payload.bin").value();
             if (!minisign::verify(key, signature, mapped->bytes()))
                 std::abort();
         });
-        std::printf("update bench: verifying a %s signature over 100 MiB: %.0f MiB/s\n",
-                    signature.prehashed ? "prehashed (ED)" : "legacy (Ed)", 100 / verify);
+        std::printf("update bench: verifying a %s signature over 100 MiB: %.0f MiB/s (%.0f MiB/s of "
+                    "processor time)\n",
+                    signature.prehashed ? "prehashed (ED)" : "legacy (Ed)", 100 / verify.wall,
+                    100 / verify.cpu);
     }
 
     // Download and install of a 100 MiB bundle over loopback HTTPS: the network part against the rest.

@@ -167,7 +167,8 @@ TEST_F(UpdateChannel, InstallsBothSignatureFormsAndKeepsThePreviousVersion) {
         ASSERT_GE(events.size(), 3u);
         EXPECT_EQ(events.front()["event"], "Started");
         EXPECT_EQ(events.front()["data"]["contentLength"],
-                  read_file(folder / "make-b.tar.gz/b.tar.gz").size());
+                  read_file(folder / "make-b.tar.gz/b.tar.gz").size())
+            << run_or_throw("ls -la '" + (folder / "make-b.tar.gz").string() + "'");
         EXPECT_EQ(events.back()["event"], "Finished");
         EXPECT_EQ(updates::restart_program(system->running_copy()), root / "current/bin/neugeut-desktop");
     }
