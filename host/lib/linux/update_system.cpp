@@ -369,12 +369,13 @@ Result<std::unique_ptr<MappedFile>> LinuxUpdateSystem::map(const fs::path& file)
         ::close(fd);
         return std::unique_ptr<MappedFile>(new MappedRegion(nullptr, 0));
     }
-    void* address = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd, 0);
+    // Mapped in one pass up front: the check reads every byte once, and faulting the pages in one by one
+    // costs more than the hash itself.
+    void* address = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
     const int error = errno;
     ::close(fd);
     if (address == MAP_FAILED)
         return fail("받은 파일을 읽지 못했어요: " + errno_text(error));
-    ::madvise(address, length, MADV_SEQUENTIAL | MADV_WILLNEED);
     return std::unique_ptr<MappedFile>(new MappedRegion(address, length));
 }
 
