@@ -20,8 +20,10 @@ describe('the mini window tab', () => {
     expect(storedMiniTab()).toBe(tab);
   });
 
+  // The game tab is stored, so only a read that really failed can start on chat.
   it('starts on chat when storage cannot be read', () => {
-    vi.spyOn(Storage.prototype, 'getItem').mockImplementation(() => {
+    localStorage.setItem('neugeut.mini', 'game');
+    vi.spyOn(window, 'localStorage', 'get').mockImplementation(() => {
       throw new Error('denied');
     });
     expect(storedMiniTab()).toBe('chat');
@@ -31,13 +33,16 @@ describe('the mini window tab', () => {
     localStorage.setItem('neugeut.mini', 'game');
     render(<MiniScreen />);
     const game = screen.getByRole('tab', { name: '게임' });
+    const chat = screen.getByRole('tab', { name: '채팅' });
     expect(game.getAttribute('aria-selected')).toBe('true');
-    expect(screen.getByRole('tab', { name: '채팅' }).getAttribute('aria-selected')).toBe('false');
+    expect(chat.getAttribute('aria-selected')).toBe('false');
 
-    vi.spyOn(Storage.prototype, 'setItem').mockImplementation(() => {
+    const refused = vi.spyOn(window, 'localStorage', 'get').mockImplementation(() => {
       throw new Error('full');
     });
     fireEvent.click(game);
+    // The choice was written, the write was refused, and the screen did not mind.
+    expect(refused).toHaveBeenCalled();
     expect(game.getAttribute('aria-selected')).toBe('true');
   });
 });
