@@ -1,9 +1,172 @@
 #include "options.hpp"
 
+#include <sys/stat.h>
+
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 namespace neugeut::service {
+
+namespace {
+
+constexpr const char* LLM_KEY_VARIABLE = "NEUGEUT_LLM_KEY";
+
+struct UrlParts {
+    std::string scheme;
+    std::string host; // lower-case, without the brackets of an IPv6 address
+};
+
+std::string lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+// Just enough of an address to decide how it may be reached: its scheme and host.
+std::optional<UrlParts> split_url(std::string_view url) {
+    auto colon = url.find("://");
+    if (colon == std::string_view::npos)
+        return std::nullopt;
+    UrlParts parts{lower(url.substr(0, colon)), {}};
+    std::string_view rest = url.substr(colon + 3);
+    std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+    if (authority.find('@') != std::string_view::npos)
+        return std::nullopt; // credentials in the address would end up in logs
+    if (authority.starts_with("[")) {
+        auto close = authority.find(']');
+        if (close == std::string_view::npos)
+            return std::nullopt;
+        parts.host = lower(authority.substr(1, close - 1));
+    } else {
+        parts.host = lower(authority.substr(0, authority.find(':')));
+    }
+    if (parts.host.empty())
+        return std::nullopt;
+    return parts;
+}
+
+// The name the cost page groups calls under: the known hosted providers by their usual key, a runtime
+// on this machine as local-llm, anything else by its host.
+std::string provider_for(const UrlParts& url) {
+    static const std::pair<const char*, const char*> KNOWN[] = {
+        {"generativelanguage.googleapis.com", "gemini"},
+        {"api.anthropic.com", "claude"},
+        {"api.upstage.ai", "solar"},
+        {"api.openai.com", "openai"},
+    };
+    for (const auto& [host, name] : KNOWN)
+        if (url.host == host)
+            return name;
+    if (is_loopback_host(url.host))
+        return "local-llm";
+    return url.host;
+}
+
+Result<double> parse_dollars(std::string_view text) {
+    double value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value) ||
+        value < 0)
+        return fail("가격은 0 이상의 숫자여야 해요: " + std::string(text));
+    return value;
+}
+
+// "MODEL=INPUT:OUTPUT", in dollars per million tokens.
+Result<ModelPrice> parse_price(std::string_view text) {
+    auto equals = text.rfind('=');
+    auto colon = text.rfind(':');
+    if (equals == std::string_view::npos || equals == 0 || colon == std::string_view::npos || colon < equals)
+        return fail("--llm-price는 모델=입력가격:출력가격 (100만 토큰당 달러) 모양이어야 해요: " +
+                    std::string(text));
+    ModelPrice price;
+    price.model = std::string(text.substr(0, equals));
+    price.input_per_million = NEUGEUT_TRY(parse_dollars(text.substr(equals + 1, colon - equals - 1)));
+    price.output_per_million = NEUGEUT_TRY(parse_dollars(text.substr(colon + 1)));
+    return price;
+}
+
+// The key file must be a regular file that only its owner can read: a key anyone on the machine can
+// read is as good as published.
+Result<std::string> read_key_file(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return fail("키 파일을 찾지 못했어요: " + path);
+    if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+        return fail("키 파일은 주인만 읽을 수 있어야 해요 (chmod 600): " + path);
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    if (!file && !file.eof())
+        return fail("키 파일을 읽지 못했어요: " + path);
+    std::string key = text.str();
+    while (!key.empty() &&
+           (key.back() == '\n' || key.back() == '\r' || key.back() == ' ' || key.back() == '\t'))
+        key.pop_back();
+    if (key.empty())
+        return fail("키 파일이 비어 있어요: " + path);
+    // A key goes into a header: a line break in it could add headers of its own.
+    if (key.find_first_of("\r\n") != std::string::npos)
+        return fail("키 파일에는 키 한 줄만 넣어 주세요: " + path);
+    return key;
+}
+
+Result<void> check_llm(LlmOptions& llm, const std::optional<std::string>& key_file) {
+    if (!llm.enabled()) {
+        if (!llm.model.empty() || key_file || !llm.prices.empty())
+            return fail("--llm-url 없이 모델 설정만 있어요");
+        return {};
+    }
+    auto url = split_url(llm.url);
+    if (!url || (url->scheme != "http" && url->scheme != "https"))
+        return fail("--llm-url은 http:// 또는 https:// 주소여야 해요: " + llm.url);
+    // The key and the conversation travel in the clear over http: only to this machine.
+    if (url->scheme == "http" && !is_loopback_host(url->host))
+        return fail("이 컴퓨터 밖의 모델 서버는 https로만 쓸 수 있어요: " + llm.url);
+    if (llm.model.empty())
+        return fail("--llm-url에는 --llm-model도 필요해요");
+    llm.on_this_machine = is_loopback_host(url->host);
+    if (llm.provider.empty())
+        llm.provider = provider_for(*url);
+    while (!llm.url.empty() && llm.url.back() == '/')
+        llm.url.pop_back();
+    if (key_file) {
+        llm.key = NEUGEUT_TRY(read_key_file(*key_file));
+    } else if (const char* key = std::getenv(LLM_KEY_VARIABLE); key && *key) {
+        llm.key = key;
+        if (llm.key.find_first_of("\r\n") != std::string::npos)
+            return fail(std::string(LLM_KEY_VARIABLE) + "에는 키 한 줄만 넣어 주세요");
+    }
+    return {};
+}
+
+} // namespace
+
+bool is_loopback_host(std::string_view host) {
+    if (host == "localhost" || host == "::1")
+        return true;
+    // 127.0.0.0/8, written as four decimal parts.
+    if (!host.starts_with("127."))
+        return false;
+    int parts = 0;
+    std::size_t at = 0;
+    while (at <= host.size()) {
+        std::size_t end = host.find('.', at);
+        if (end == std::string_view::npos)
+            end = host.size();
+        unsigned value = 0;
+        auto [stop, ec] = std::from_chars(host.data() + at, host.data() + end, value);
+        if (end == at || ec != std::errc() || stop != host.data() + end || value > 255)
+            return false;
+        ++parts;
+        at = end + 1;
+    }
+    return parts == 4;
+}
 
 std::string default_data_dir() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
@@ -31,6 +194,18 @@ Usage: neugeut-service [options]
                            (also read from NEUGEUT_DEMO_PASSWORD)
   --chat-pace-ms N         milliseconds between the pieces of a streamed chat reply (default 30;
                            0 sends the whole reply at once)
+A language model for the chat, instead of the local rule-based writer:
+  --llm-url URL            the provider's chat-completions base address, for example
+                           https://api.openai.com/v1 or http://127.0.0.1:8080/v1 (plain http only
+                           to this machine)
+  --llm-model NAME         the model to ask
+  --llm-provider NAME      the name its calls are logged under (default from the address: gemini,
+                           claude, solar, openai, local-llm, else the host)
+  --llm-key-file FILE      a file holding the key, readable by its owner only; without it the key is
+                           read from NEUGEUT_LLM_KEY (never from the command line)
+  --llm-price MODEL=IN:OUT dollars per million prompt and completion tokens, for the cost page;
+                           repeat for more models
+  --llm-timeout-s N        longest wait for the provider's next byte (default 60)
 One-shot commands (run on the data directory, print the result and exit):
   --mark-onboarded EMAIL   mark the account's profile as onboarded (the phone app does this)
   --add-oauth-client NAME REDIRECT_URI [CLIENT_URI]
@@ -45,6 +220,7 @@ Result<Options> parse_options(const std::vector<std::string>& args) {
         options.publishable_key = key;
     if (const char* password = std::getenv("NEUGEUT_DEMO_PASSWORD"); password && *password)
         options.demo_password = password;
+    std::optional<std::string> key_file;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         auto value = [&]() -> Result<std::string> {
@@ -82,6 +258,29 @@ Result<Options> parse_options(const std::vector<std::string>& args) {
             if (ec != std::errc() || end != text.data() + text.size() || pace < 0 || pace > 10000)
                 return fail("--chat-pace-ms는 0부터 10000까지예요: " + text);
             options.chat_pace_ms = pace;
+        } else if (arg == "--llm-url") {
+            options.llm.url = NEUGEUT_TRY(value());
+        } else if (arg == "--llm-model") {
+            options.llm.model = NEUGEUT_TRY(value());
+        } else if (arg == "--llm-provider") {
+            options.llm.provider = NEUGEUT_TRY(value());
+            if (options.llm.provider.empty() || options.llm.provider.size() > 40)
+                return fail("--llm-provider는 1~40자여야 해요");
+        } else if (arg == "--llm-key-file") {
+            key_file = NEUGEUT_TRY(value());
+        } else if (arg == "--llm-price") {
+            options.llm.prices.push_back(NEUGEUT_TRY(parse_price(NEUGEUT_TRY(value()))));
+        } else if (arg == "--llm-timeout-s") {
+            std::string text = NEUGEUT_TRY(value());
+            long long seconds = 0;
+            auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+            if (ec != std::errc() || end != text.data() + text.size() || seconds < 1 || seconds > 600)
+                return fail("--llm-timeout-s는 1부터 600까지예요: " + text);
+            options.llm.timeout_s = seconds;
+        } else if (arg == "--llm-key" || arg == "--llm-api-key") {
+            // Said without the value, which must not reach the error output either.
+            return fail(
+                arg + ": 키는 명령줄로 받지 않아요. NEUGEUT_LLM_KEY 환경 변수나 --llm-key-file을 써 주세요");
         } else if (arg == "--mark-onboarded") {
             options.mark_onboarded = NEUGEUT_TRY(value());
         } else if (arg == "--add-oauth-client") {
@@ -97,6 +296,7 @@ Result<Options> parse_options(const std::vector<std::string>& args) {
     }
     if (options.publishable_key.empty())
         return fail("publishable key가 비어 있어요");
+    NEUGEUT_TRY(check_llm(options.llm, key_file));
     return options;
 }
 

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace neugeut::service {
@@ -14,6 +15,28 @@ struct OAuthClientRequest {
     std::string name;
     std::string redirect_uri;
     std::string client_uri;
+};
+
+// A model provider that speaks the chat-completions protocol, in place of the local writer. The key is
+// read from NEUGEUT_LLM_KEY or from a file only its owner can read, never from the command line, so it
+// shows up in no process list and no shell history.
+struct ModelPrice {
+    std::string model;
+    double input_per_million = 0;  // dollars per million prompt tokens
+    double output_per_million = 0; // dollars per million completion tokens
+};
+
+struct LlmOptions {
+    std::string url;              // the provider's base address (…/v1); empty: the local writer answers
+    std::string model;            // sent with every request
+    std::string provider;         // the name its calls are logged under; by default from the address
+    std::string key;              // empty: no Authorization header (local runtimes need none)
+    bool on_this_machine = false; // a runtime on the loopback address: no proxy, and free unless priced
+    std::vector<ModelPrice> prices;
+    // Longest wait for the provider's next byte, the first one included.
+    long long timeout_s = 60;
+
+    bool enabled() const { return !url.empty(); }
 };
 
 struct Options {
@@ -27,11 +50,15 @@ struct Options {
     // Milliseconds between the small pieces of a chat reply, so it reads as typed; 0 sends at once.
     long long chat_pace_ms = 30;
     std::string demo_password; // empty: a fresh random one, printed
+    LlmOptions llm;
     // One-shot commands: do the job on the data directory and exit.
     std::optional<std::string> mark_onboarded;
     std::optional<OAuthClientRequest> add_oauth_client;
     bool help = false;
 };
+
+// True for an address on this machine only: localhost, 127.0.0.0/8 or ::1.
+bool is_loopback_host(std::string_view host);
 
 // The default data directory: $XDG_DATA_HOME/neugeut, else ~/.local/share/neugeut.
 std::string default_data_dir();
