@@ -1,4 +1,8 @@
 # The server functions under /functions/v1 and the local assistant behind chat.
+# libcurl carries the requests to a language model provider, when one is set up.
+find_package(CURL REQUIRED)
+target_link_libraries(neugeut_service_core PRIVATE CURL::libcurl)
+
 target_sources(neugeut_service_core PRIVATE
   src/functions/korean.cpp
   src/functions/rows.cpp
@@ -15,6 +19,15 @@ target_sources(neugeut_service_core PRIVATE
   src/functions/chat/local/records.cpp
   src/functions/chat/local/answers.cpp
   src/functions/chat/local/local_model.cpp
+  # A language model behind a chat-completions provider, behind the same seam.
+  src/functions/chat/provider/sse_reader.cpp
+  src/functions/chat/provider/completion_reader.cpp
+  src/functions/chat/provider/reply_opening.cpp
+  src/functions/chat/provider/tools.cpp
+  src/functions/chat/provider/prompt.cpp
+  src/functions/chat/provider/user_zone.cpp
+  src/functions/chat/provider/http_streams.cpp
+  src/functions/chat/provider/provider_model.cpp
   src/functions/game/game_champions.cpp
   src/functions/game/game_catalog.cpp
   src/functions/game/game_info.cpp
@@ -29,8 +42,11 @@ if(TARGET neugeut-service-tests)
     tests/unit/functions_data_test.cpp
     tests/unit/chat_writer_test.cpp
     tests/unit/game_source_test.cpp
+    tests/unit/provider_test.cpp
   )
 endif()
 
 add_executable(neugeut-functions-bench bench/functions_bench.cpp)
 target_link_libraries(neugeut-functions-bench PRIVATE Threads::Threads)
+add_executable(neugeut-provider-bench bench/provider_bench.cpp)
+target_link_libraries(neugeut-provider-bench PRIVATE Threads::Threads)

@@ -164,11 +164,9 @@ TEST_P(ChatWriter, StreamsAndStoresWhatTheWriterSends) {
     }
     EXPECT_EQ(text, "좋아, 가계부에 적어 둘게");
     EXPECT_EQ(m_writer->history(), 0u);
-    // The question is kept either way; the call is logged under the writer's provider.
-    std::vector<std::string> roles = {"user"};
-    if (!fails)
-        roles.push_back("assistant");
-    EXPECT_EQ(column("SELECT role FROM messages WHERE user_id = ? ORDER BY created_at"), roles);
+    // The question and what was said are kept either way; the call is logged under the writer's provider.
+    EXPECT_EQ(column("SELECT role || ' ' || content FROM messages WHERE user_id = ? ORDER BY created_at"),
+              (std::vector<std::string>{"user 점심 9천원", "assistant 좋아, 가계부에 적어 둘게"}));
     EXPECT_EQ(column("SELECT provider || ' ' || model || ' ' || status FROM llm_calls WHERE user_id = ?"),
               std::vector<std::string>{fails ? "claude claude-test error" : "claude claude-test ok"});
     if (fails) {

@@ -6,6 +6,7 @@
 #include "functions/chat/conversations.hpp"
 #include "functions/chat/local/local_model.hpp"
 #include "functions/chat/profile.hpp"
+#include "functions/chat/provider/provider_model.hpp"
 #include "functions/korean.hpp"
 #include "functions/routes.hpp"
 #include "rpc/procedures.hpp"
@@ -27,6 +28,9 @@ constexpr std::size_t MESSAGE_LIMIT = 4000;
 constexpr std::size_t CLIENT_LIMIT = 40;
 constexpr std::size_t PIECE_SIZE = 3;
 constexpr int HISTORY_LIMIT = 20;
+// While a model is quiet (loading, thinking), a comment line this often lets the stream notice a client
+// that went away, so the provider's request is cancelled instead of running on for nobody.
+constexpr auto HEARTBEAT = std::chrono::seconds(1);
 
 std::string frame(std::string_view name, const json& data) {
     return "event: " + std::string(name) +
@@ -87,10 +91,12 @@ struct ReplySetup {
     std::string client;
     bool autosave = false;
     Millis pace_ms = 0;
+    Pacing pacing = Pacing::Typed;
 };
 
-// Receives the writer's reply, stores it, and streams it: the text in small pieces at the configured
-// pace, then the actions, memories and the end. Everything runs on the io thread.
+// Receives the writer's reply, stores it, and streams it: the text in small pieces (at the configured pace
+// when the writer answers at once, as it comes from a model otherwise), then the actions, memories and
+// the end. Everything runs on the io thread.
 //
 // The user's message is stored together with the reply when the writer answers at once (the local
 // writer does), so a reply costs one write to disk; a writer that takes its time gets the message
@@ -98,7 +104,8 @@ struct ReplySetup {
 class ChatReply final : public ReplySink, public std::enable_shared_from_this<ChatReply> {
   public:
     ChatReply(Context& context, std::shared_ptr<http::EventStream> stream, ReplySetup setup)
-        : m_context(context), m_stream(std::move(stream)), m_setup(std::move(setup)), m_timer(context.io) {}
+        : m_context(context), m_stream(std::move(stream)), m_setup(std::move(setup)), m_timer(context.io),
+          m_heartbeat(context.io) {}
 
     void start(std::string_view conversation_frame) {
         std::weak_ptr<ChatReply> weak = shared_from_this();
@@ -142,6 +149,28 @@ class ChatReply final : public ReplySink, public std::enable_shared_from_this<Ch
         });
     }
 
+    void on_gone(std::function<void()> stop) override {
+        on_io([stop = std::move(stop)](ChatReply& self) mutable {
+            if (self.m_ended)
+                return;
+            if (self.m_closed)
+                stop();
+            else
+                self.m_on_gone = std::move(stop);
+        });
+    }
+
+    void call_failed(Usage usage) override {
+        on_io([usage = std::move(usage)](ChatReply& self) {
+            Millis now = self.m_context.clock.now();
+            CallLog call{
+                usage, "chat", self.m_setup.client, CallStatus::Failed, now - self.m_setup.question.at, now};
+            if (auto logged = log_call(self.m_context.db, self.m_setup.caller.user_id, call); !logged)
+                std::cerr << "neugeut-service: logging a failed chat call failed: " << logged.error().details
+                          << '\n';
+        });
+    }
+
     // Runs after the writer has been started: whatever it answered at once is stored with the question.
     void begin() {
         on_io([](ChatReply& self) {
@@ -153,6 +182,8 @@ class ChatReply final : public ReplySink, public std::enable_shared_from_this<Ch
             else if (auto stored = self.store_question(); !stored)
                 std::cerr << "neugeut-service: storing a chat message failed: " << stored.error().details
                           << '\n';
+            if (!self.m_ended && self.m_setup.pacing == Pacing::AsItArrives)
+                self.beat();
         });
     }
 
@@ -197,7 +228,8 @@ class ChatReply final : public ReplySink, public std::enable_shared_from_this<Ch
                                   StoredMessage{message_id, m_setup.conversation, "assistant", m_text, m_look,
                                                 outcome.usage.provider, outcome.usage.model, at}));
         NEUGEUT_TRY(log_call(
-            db, user, CallLog{outcome.usage, "chat", m_setup.client, false, now - m_setup.question.at, at}));
+            db, user,
+            CallLog{outcome.usage, "chat", m_setup.client, CallStatus::Ok, now - m_setup.question.at, at}));
         for (const auto& record : outcome.records) {
             rpc::Proposal proposal{record.kind, record.summary, record.payload, message_id,
                                    m_setup.autosave && record.autosave_allowed};
@@ -229,18 +261,36 @@ class ChatReply final : public ReplySink, public std::enable_shared_from_this<Ch
         return frames;
     }
 
-    void failed(const std::string& message, const Usage& usage) {
-        std::cerr << "neugeut-service: chat reply failed: " << message << '\n';
-        if (auto stored = store_question(); !stored)
-            std::cerr << "neugeut-service: storing a chat message failed: " << stored.error().details << '\n';
+    // What was said before the failure stays as the reply, as the user saw it; the call is logged either
+    // way, as cancelled when the client had gone away.
+    ApiResult<void> store_failure(const Usage& usage, CallStatus status) {
+        db::Database& db = m_context.db;
+        const std::string& user = m_setup.caller.user_id;
         Millis now = m_context.clock.now();
-        CallLog call{usage, "chat", m_setup.client, true, now - m_setup.question.at, now};
-        if (auto logged = log_call(m_context.db, m_setup.caller.user_id, call); !logged)
-            std::cerr << "neugeut-service: logging a failed chat call failed: " << logged.error().details
-                      << '\n';
+        db::Transaction transaction(db);
+        NEUGEUT_TRY(transaction.begin());
+        NEUGEUT_TRY(store_question());
+        if (!m_text.empty())
+            NEUGEUT_TRY(store_message(db, user,
+                                      StoredMessage{crypto::uuid_v4(), m_setup.conversation, "assistant",
+                                                    m_text, m_look, usage.provider, usage.model,
+                                                    std::max(now, m_setup.question.at + 1)}));
+        NEUGEUT_TRY(log_call(db, user,
+                             CallLog{usage, "chat", m_setup.client, status, now - m_setup.question.at, now}));
+        NEUGEUT_TRY(transaction.commit());
+        m_question_stored = true;
+        return {};
+    }
+
+    void failed(const std::string& message, const Usage& usage) {
+        CallStatus status = m_closed ? CallStatus::Cancelled : CallStatus::Failed;
+        if (status == CallStatus::Failed)
+            std::cerr << "neugeut-service: chat reply failed: " << message << '\n';
+        if (auto stored = store_failure(usage, status); !stored)
+            std::cerr << "neugeut-service: storing a failed chat reply failed: " << stored.error().message
+                      << ' ' << stored.error().details << '\n';
         enqueue(frame("error", json{{"message", "답장을 쓰다가 문제가 생겼어요"}}), false);
-        m_ended = true;
-        pump();
+        end();
     }
 
     void complete(ReplyOutcome outcome) {
@@ -253,8 +303,28 @@ class ChatReply final : public ReplySink, public std::enable_shared_from_this<Ch
             for (auto& f : *frames)
                 enqueue(std::move(f), false);
         }
+        end();
+    }
+
+    void end() {
         m_ended = true;
+        m_on_gone = nullptr;
+        m_heartbeat.cancel();
         pump();
+    }
+
+    // A comment line when nothing else went out for a while: the client's splitter skips it, and a write
+    // is how a client that went away is noticed.
+    void beat() {
+        m_heartbeat.expires_after(HEARTBEAT);
+        m_heartbeat.async_wait([self = shared_from_this()](boost::system::error_code error) {
+            if (error || self->m_ended || self->m_closed)
+                return;
+            if (!self->m_sent_since_beat)
+                self->m_stream->send(": \n\n");
+            self->m_sent_since_beat = false;
+            self->beat();
+        });
     }
 
     void enqueue(std::string text, bool paced) {
@@ -301,20 +371,30 @@ class ChatReply final : public ReplySink, public std::enable_shared_from_this<Ch
     }
 
     void send(std::string text) {
-        if (!text.empty())
-            m_stream->send(std::move(text));
+        if (text.empty())
+            return;
+        m_sent_since_beat = true;
+        m_stream->send(std::move(text));
     }
 
     void closed() {
         m_closed = true;
         m_queue.clear();
         m_timer.cancel();
+        m_heartbeat.cancel();
+        if (m_on_gone) {
+            auto stop = std::move(m_on_gone);
+            m_on_gone = nullptr;
+            stop();
+        }
     }
 
     Context& m_context;
     std::shared_ptr<http::EventStream> m_stream;
     ReplySetup m_setup;
     boost::asio::steady_timer m_timer;
+    boost::asio::steady_timer m_heartbeat;
+    std::function<void()> m_on_gone;
     std::deque<Frame> m_queue;
     std::string m_text;
     Look m_look;
@@ -331,6 +411,7 @@ class ChatReply final : public ReplySink, public std::enable_shared_from_this<Ch
     bool m_ended = false;
     bool m_finished = false;
     bool m_closed = false;
+    bool m_sent_since_beat = false;
 };
 
 void handle_chat(Context& context, ReplyModel& model, const std::shared_ptr<http::Exchange>& exchange) {
@@ -359,6 +440,8 @@ void handle_chat(Context& context, ReplyModel& model, const std::shared_ptr<http
     turn.caller = *caller;
     turn.message = request->message;
     turn.nickname = profile->nickname;
+    turn.honorific = profile->honorific;
+    turn.timezone = profile->timezone;
     turn.autosave = profile->autosave;
     turn.today = korean_today(context.clock);
     Millis now = context.clock.now();
@@ -392,7 +475,8 @@ void handle_chat(Context& context, ReplyModel& model, const std::shared_ptr<http
                                    std::nullopt, std::nullopt, std::nullopt, now},
                      request->client,
                      profile->autosave,
-                     context.options.chat_pace_ms};
+                     model.pacing() == Pacing::Typed ? context.options.chat_pace_ms : 0,
+                     model.pacing()};
     auto reply = std::make_shared<ChatReply>(context, stream, std::move(setup));
     reply->start(frame("meta", json{{"conversationId", turn.conversation_id}}));
     model.write(turn, reply);
@@ -401,8 +485,17 @@ void handle_chat(Context& context, ReplyModel& model, const std::shared_ptr<http
 
 } // namespace
 
+// A model provider when one is set up; otherwise the local writer, so a fresh machine still chats.
 void add_chat_function(Context& context) {
-    add_chat_function(context, std::make_shared<LocalModel>(context.db, context.clock));
+    if (!context.options.llm.enabled()) {
+        add_chat_function(context, std::make_shared<LocalModel>(context.db, context.clock));
+        return;
+    }
+    auto on_database = [&context](std::function<void()> job) {
+        boost::asio::post(context.io, std::move(job));
+    };
+    add_chat_function(context, std::make_shared<provider::ProviderModel>(context.options.llm, context.db,
+                                                                         context.clock, on_database));
 }
 
 void add_chat_function(Context& context, std::shared_ptr<ReplyModel> model) {

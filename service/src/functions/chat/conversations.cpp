@@ -14,6 +14,19 @@ db::SqlValue optional_value(const std::optional<std::string>& value) {
     return value ? db::SqlValue(*value) : db::SqlValue(std::monostate{});
 }
 
+// The cost page counts error as a failed call; a reply the user stopped is neither.
+const char* status_text(CallStatus status) {
+    switch (status) {
+    case CallStatus::Ok:
+        return "ok";
+    case CallStatus::Failed:
+        return "error";
+    case CallStatus::Cancelled:
+        return "cancelled";
+    }
+    return "error";
+}
+
 } // namespace
 
 std::string title_from(std::string_view first_message) {
@@ -76,13 +89,14 @@ ApiResult<nlohmann::json> store_memory(db::Database& db, const std::string& user
 }
 
 ApiResult<void> log_call(db::Database& db, const std::string& user, const CallLog& call) {
-    NEUGEUT_TRY(
-        db.run("INSERT INTO llm_calls (user_id, created_at, provider, model, feature, client, eval_name, "
-               "cost_usd, status, input_tokens, output_tokens, latency_ms) "
-               "VALUES (?, ?, ?, ?, ?, ?, NULL, ?, ?, ?, ?, ?)",
-               {user, format_instant(call.at), call.usage.provider, call.usage.model, call.feature,
-                call.client, call.usage.cost_usd, std::string(call.failed ? "error" : "ok"),
-                call.usage.input_tokens, call.usage.output_tokens, call.latency_ms}));
+    NEUGEUT_TRY(db.run(
+        "INSERT INTO llm_calls (user_id, created_at, provider, model, feature, client, eval_name, "
+        "cost_usd, status, input_tokens, output_tokens, latency_ms) "
+        "VALUES (?, ?, ?, ?, ?, ?, NULL, ?, ?, ?, ?, ?)",
+        {user, format_instant(call.at), call.usage.provider, call.usage.model, call.feature, call.client,
+         call.usage.cost_usd ? db::SqlValue(*call.usage.cost_usd) : db::SqlValue(std::monostate{}),
+         std::string(status_text(call.status)), call.usage.input_tokens, call.usage.output_tokens,
+         call.latency_ms}));
     return {};
 }
 

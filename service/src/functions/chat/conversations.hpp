@@ -41,11 +41,13 @@ ApiResult<void> store_message(db::Database& db, const std::string& user, const S
 ApiResult<nlohmann::json> store_memory(db::Database& db, const std::string& user, const std::string& content,
                                        const std::string& message_id, Millis at);
 
+enum class CallStatus { Ok, Failed, Cancelled };
+
 struct CallLog {
     Usage usage;
     std::string feature = "chat";
     std::string client;
-    bool failed = false;
+    CallStatus status = CallStatus::Ok;
     Millis latency_ms = 0;
     Millis at = 0;
 };

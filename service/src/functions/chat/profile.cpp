@@ -10,11 +10,15 @@ namespace neugeut::service::functions {
 ApiResult<Profile> load_profile(db::Database& db, const std::string& user) {
     Profile profile;
     NEUGEUT_TRY(
-        each_row(db, "SELECT nickname, autosave, ifnull(ledger_month_start, 1) FROM profiles WHERE id = ?",
+        each_row(db,
+                 "SELECT nickname, autosave, ifnull(ledger_month_start, 1), ifnull(honorific, 'none'), "
+                 "ifnull(timezone, 'Asia/Seoul') FROM profiles WHERE id = ?",
                  {user}, [&](db::Statement& row) {
                      profile.nickname = optional_text(row, 0);
                      profile.autosave = row.integer(1) != 0;
                      profile.month_start = static_cast<int>(std::clamp<std::int64_t>(row.integer(2), 1, 31));
+                     profile.honorific = std::string(row.text(3));
+                     profile.timezone = std::string(row.text(4));
                  }));
     return profile;
 }

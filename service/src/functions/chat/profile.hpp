@@ -1,7 +1,7 @@
 #pragma once
 
-// The parts of the user's profile that shape a reply: how 느긋이 calls the user, whether records are
-// saved at once, and the day the ledger month starts.
+// The parts of the user's profile that shape a reply: how 느긋이 and the user call each other, the
+// user's time zone, whether records are saved at once, and the day the ledger month starts.
 
 #include "db/database.hpp"
 
@@ -12,6 +12,8 @@ namespace neugeut::service::functions {
 
 struct Profile {
     std::optional<std::string> nickname;
+    std::string honorific = "none";
+    std::string timezone = "Asia/Seoul";
     bool autosave = false;
     int month_start = 1;
 };

@@ -503,6 +503,33 @@ ApiResult<LocalModel::Reply> LocalModel::reply(const ChatTurn& turn) {
     return reply;
 }
 
+ApiResult<std::vector<LocalModel::Part>> LocalModel::resolve(const ChatTurn& turn,
+                                                             const std::vector<Intent>& intents) {
+    Profile profile = NEUGEUT_TRY(load_profile(m_db, turn.caller.user_id));
+    profile.nickname = turn.nickname;
+    UserContext context{m_db, turn.caller.user_id, profile, turn.today};
+    Resolver resolver(turn, context, m_clock.now());
+    std::vector<Part> parts;
+    for (const auto& intent : intents) {
+        if (!is_record(intent))
+            continue;
+        if (auto part = NEUGEUT_TRY(resolver.resolve(intent)))
+            parts.push_back(Part{std::move(part->line), std::move(part->record), std::move(part->memory)});
+    }
+    return parts;
+}
+
+ApiResult<std::vector<std::string>> LocalModel::facts(const ChatTurn& turn) {
+    Profile profile = NEUGEUT_TRY(load_profile(m_db, turn.caller.user_id));
+    profile.nickname = turn.nickname;
+    UserContext context{m_db, turn.caller.user_id, profile, turn.today};
+    std::vector<std::string> lines;
+    for (const auto& intent : understand(turn.message, turn.today))
+        if (const auto* question = std::get_if<QuestionIntent>(&intent))
+            lines.push_back(NEUGEUT_TRY(answer_question(context, *question)).line);
+    return lines;
+}
+
 void LocalModel::write(const ChatTurn& turn, std::shared_ptr<ReplySink> sink) {
     auto result = reply(turn);
     if (!result) {

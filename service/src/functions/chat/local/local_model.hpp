@@ -4,6 +4,7 @@
 // short casual reply with the records it proposes. It answers at once and costs nothing; its calls are
 // still logged, under the provider "local".
 
+#include "functions/chat/local/understanding.hpp"
 #include "functions/chat/reply_model.hpp"
 
 namespace neugeut::service::functions {
@@ -23,6 +24,18 @@ class LocalModel final : public ReplyModel {
     };
     // The whole reply at once, for the stream and for tests.
     ApiResult<Reply> reply(const ChatTurn& turn);
+
+    // What this writer makes of intents read some other way (a model's tool calls): for each, the line it
+    // would say and the record or memory it would keep, checked against the user's records as its own
+    // are, so the records have the same payloads whoever wrote the reply.
+    struct Part {
+        std::string line;
+        std::optional<RecordProposal> record;
+        std::optional<std::string> memory;
+    };
+    ApiResult<std::vector<Part>> resolve(const ChatTurn& turn, const std::vector<Intent>& intents);
+    // What the user's records answer to the questions in the message, each as 느긋이 says it.
+    ApiResult<std::vector<std::string>> facts(const ChatTurn& turn);
 
   private:
     db::Database& m_db;
