@@ -22,6 +22,8 @@ export interface RunningService {
   dataDir: string;
   demo: DemoAccount | null;
   process: ChildProcess;
+  /** What the service has written to its error output so far. */
+  errorOutput(): string;
   /** Ends the service (SIGTERM) and removes its data directory unless it was given by the caller. */
   stop(): Promise<void>;
   /** Ends the service at once with SIGKILL, keeping the data directory. */
@@ -35,6 +37,8 @@ export interface StartOptions {
   dataDir?: string;
   siteUrl?: string;
   args?: string[];
+  /** Environment variables added to the test's own. */
+  env?: Record<string, string>;
 }
 
 export function serviceBinary(): string {
@@ -54,7 +58,10 @@ export async function startService(options: StartOptions = {}): Promise<RunningS
   if (options.seedDemo) args.push('--seed-demo');
   if (options.demoPassword) args.push('--demo-password', options.demoPassword);
   if (options.siteUrl) args.push('--site-url', options.siteUrl);
-  const child = spawn(serviceBinary(), args, { stdio: ['ignore', 'pipe', 'pipe'] });
+  const child = spawn(serviceBinary(), args, {
+    stdio: ['ignore', 'pipe', 'pipe'],
+    env: options.env ? { ...process.env, ...options.env } : process.env,
+  });
   let errors = '';
   child.stderr?.on('data', (chunk: Buffer) => {
     errors += chunk.toString();
@@ -89,6 +96,7 @@ export async function startService(options: StartOptions = {}): Promise<RunningS
     dataDir,
     demo: ready.demo,
     process: child,
+    errorOutput: () => errors,
     async stop() {
       child.kill('SIGTERM');
       await exited;
