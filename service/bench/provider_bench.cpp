@@ -1,0 +1,416 @@
+// Benchmark of the chat function on a model provider, against a fake provider in this process that
+// speaks the chat-completions stream on a local socket:
+//  - the latency the service adds between the provider's chunk and the client's delta event (p50/p99),
+//    one stream at a time, a chunk every 2 ms;
+//  - latency of a typical REST select (p50/p99), alone and while 50 chat streams from a fast provider
+//    (a chunk every 5 ms, about what the quickest hosted models write) are open.
+// The service runs on core 0; the fake provider and the clients are plain blocking sockets on loopback.
+// Every loop is bounded.
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* KEY = "sb_publishable_neugeut_local";
+constexpr const char* DEMO_PASSWORD = "bench-demo-password";
+constexpr int LATENCY_REPLIES = 20;
+constexpr int LATENCY_CHUNKS = 100;
+constexpr auto LATENCY_GAP = std::chrono::milliseconds(2);
+constexpr int LOAD_CHUNKS = 300;
+constexpr auto LOAD_GAP = std::chrono::milliseconds(5);
+constexpr int STREAMS = 50;
+constexpr int SELECT_SAMPLES = 1000;
+
+double millis(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+double percentile(std::vector<double> values, double p) {
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1,
+                           static_cast<std::size_t>(p * static_cast<double>(values.size())))];
+}
+
+void send_all(int fd, const std::string& data) {
+    for (std::size_t sent = 0; sent < data.size();) {
+        ssize_t n = ::send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0)
+            throw std::runtime_error("send failed");
+        sent += static_cast<std::size_t>(n);
+    }
+}
+
+// Answers every POST with a streamed completion: a look tag, then one letter per chunk at a steady gap,
+// then the stop, the usage and [DONE]. In latency mode it notes when each letter left.
+class FakeProvider {
+  public:
+    FakeProvider() {
+        m_fd = socket(AF_INET, SOCK_STREAM, 0);
+        int one = 1;
+        setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(m_fd, 128) != 0)
+            throw std::runtime_error("the fake provider could not listen");
+        socklen_t size = sizeof address;
+        getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &size);
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { accept_loop(); });
+    }
+    ~FakeProvider() {
+        m_stopping = true;
+        shutdown(m_fd, SHUT_RDWR);
+        close(m_fd);
+        m_thread.join();
+        for (auto& t : m_connections)
+            t.join();
+    }
+
+    int port() const { return m_port; }
+    // Set between measures, while no stream is open.
+    void shape(int chunks, Clock::duration gap) {
+        m_chunks = chunks;
+        m_gap_us = std::chrono::duration_cast<std::chrono::microseconds>(gap).count();
+    }
+    // The send times of the letters of the one stream open now.
+    void record(std::vector<Clock::time_point>* sent) { m_sent = sent; }
+
+  private:
+    void accept_loop() {
+        while (!m_stopping) {
+            int client = accept(m_fd, nullptr, nullptr);
+            if (client < 0)
+                continue;
+            std::lock_guard lock(m_mutex);
+            m_connections.emplace_back([this, client] { serve(client); });
+        }
+    }
+
+    void serve(int fd) {
+        int one = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        try {
+            std::string request;
+            char buffer[16384];
+            std::size_t head_end = std::string::npos;
+            std::size_t length = 0;
+            for (;;) {
+                ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+                if (n <= 0)
+                    throw std::runtime_error("closed");
+                request.append(buffer, static_cast<std::size_t>(n));
+                if (head_end == std::string::npos &&
+                    (head_end = request.find("\r\n\r\n")) != std::string::npos) {
+                    auto at = request.find("Content-Length: ");
+                    if (at == std::string::npos)
+                        at = request.find("content-length: ");
+                    length = at == std::string::npos ? 0 : std::stoul(request.substr(at + 16));
+                }
+                if (head_end != std::string::npos && request.size() >= head_end + 4 + length)
+                    break;
+            }
+            send_all(fd, "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nConnection: close\r\n\r\n");
+            auto event = [](const std::string& json) { return "data: " + json + "\n\n"; };
+            auto content = [&](const std::string& text) {
+                return event(
+                    R"({"id":"chatcmpl-bench","object":"chat.completion.chunk","model":"bench","choices":[{"index":0,"delta":{"content":")" +
+                    text + R"("},"finish_reason":null}]})");
+            };
+            send_all(fd, content("[look:casual/default]"));
+            auto next = Clock::now();
+            auto gap = std::chrono::microseconds(m_gap_us.load());
+            std::vector<Clock::time_point>* sent = m_sent;
+            for (int i = 0; i < m_chunks; ++i) {
+                next += gap;
+                std::this_thread::sleep_until(next);
+                std::string letter(1, static_cast<char>('a' + i % 26));
+                if (sent)
+                    sent->push_back(Clock::now());
+                send_all(fd, content(letter));
+            }
+            send_all(
+                fd,
+                event(
+                    R"({"id":"chatcmpl-bench","object":"chat.completion.chunk","model":"bench","choices":[{"index":0,"delta":{},"finish_reason":"stop"}]})") +
+                    event(
+                        R"({"id":"chatcmpl-bench","object":"chat.completion.chunk","model":"bench","choices":[],"usage":{"prompt_tokens":900,"completion_tokens":)" +
+                        std::to_string(m_chunks) + "}}") +
+                    event("[DONE]"));
+        } catch (const std::exception&) {
+        }
+        close(fd);
+    }
+
+    int m_fd = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stopping{false};
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::vector<std::thread> m_connections;
+    std::atomic<int> m_chunks{LATENCY_CHUNKS};
+    std::atomic<long long> m_gap_us{2000};
+    std::atomic<std::vector<Clock::time_point>*> m_sent{nullptr};
+};
+
+struct Service {
+    pid_t pid = -1;
+    int port = 0;
+    std::string data_dir;
+
+    static Service start(const std::string& binary, int provider_port) {
+        Service service;
+        service.data_dir =
+            std::filesystem::temp_directory_path() / ("neugeut-provider-bench-" + std::to_string(getpid()));
+        std::string url = "http://127.0.0.1:" + std::to_string(provider_port) + "/v1";
+        int out[2];
+        if (pipe(out) != 0)
+            throw std::runtime_error("pipe");
+        service.pid = fork();
+        if (service.pid == 0) {
+            dup2(out[1], STDOUT_FILENO);
+            close(out[0]);
+            execlp("taskset", "taskset", "-c", "0", binary.c_str(), "--port", "0", "--data-dir",
+                   service.data_dir.c_str(), "--seed-demo", "--demo-password", DEMO_PASSWORD, "--llm-url",
+                   url.c_str(), "--llm-model", "bench", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(out[1]);
+        FILE* lines = fdopen(out[0], "r");
+        char line[512];
+        while (fgets(line, sizeof line, lines))
+            if (std::sscanf(line, "listening on http://127.0.0.1:%d", &service.port) == 1)
+                return service;
+        throw std::runtime_error("the service did not start");
+    }
+
+    void stop() {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        std::filesystem::remove_all(data_dir);
+    }
+};
+
+class Connection {
+  public:
+    explicit Connection(int port) {
+        m_fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        int one = 1;
+        setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        if (connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+            throw std::runtime_error("connect failed");
+    }
+    ~Connection() { close(m_fd); }
+    Connection(const Connection&) = delete;
+
+    void send(const std::string& method, const std::string& target, const std::string& token,
+              const std::string& body = {}) {
+        std::string request = method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\napikey: " + KEY +
+                              "\r\nAuthorization: Bearer " + (token.empty() ? KEY : token) + "\r\n";
+        if (!body.empty())
+            request +=
+                "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
+        request += "\r\n" + body;
+        send_all(m_fd, request);
+    }
+
+    // Reads a chunked answer to its end; each time a delta event arrives, its arrival time is noted.
+    std::string read_stream(std::vector<Clock::time_point>* deltas) {
+        std::size_t scanned = 0;
+        const std::string end = "\r\n0\r\n\r\n";
+        while (m_buffer.find(end) == std::string::npos) {
+            more();
+            auto now = Clock::now();
+            for (std::size_t at; (at = m_buffer.find("event: delta", scanned)) != std::string::npos;) {
+                if (deltas)
+                    deltas->push_back(now);
+                scanned = at + 1;
+            }
+        }
+        std::size_t stop = m_buffer.find(end) + end.size();
+        std::string body = m_buffer.substr(0, stop);
+        m_buffer.erase(0, stop);
+        return body;
+    }
+
+    std::string read_answer() {
+        while (m_buffer.find("\r\n\r\n") == std::string::npos)
+            more();
+        std::size_t head_end = m_buffer.find("\r\n\r\n") + 4;
+        std::string head = m_buffer.substr(0, head_end);
+        auto at = head.find("Content-Length: ");
+        if (at == std::string::npos)
+            throw std::runtime_error("no length: " + head);
+        std::size_t length = std::stoul(head.substr(at + 16));
+        while (m_buffer.size() < head_end + length)
+            more();
+        std::string body = m_buffer.substr(head_end, length);
+        m_buffer.erase(0, head_end + length);
+        if (head.compare(0, 12, "HTTP/1.1 200") != 0)
+            throw std::runtime_error("request failed: " + head + body);
+        return body;
+    }
+
+  private:
+    void more() {
+        char chunk[16384];
+        ssize_t n = recv(m_fd, chunk, sizeof chunk, 0);
+        if (n <= 0)
+            throw std::runtime_error("the connection closed");
+        m_buffer.append(chunk, static_cast<std::size_t>(n));
+    }
+
+    int m_fd = -1;
+    std::string m_buffer;
+};
+
+std::string sign_in(int port) {
+    Connection connection(port);
+    connection.send("POST", "/auth/v1/token?grant_type=password", "",
+                    std::string(R"({"email":"demo@neugeut.local","password":")") + DEMO_PASSWORD + "\"}");
+    std::string body = connection.read_answer();
+    std::string key = "\"access_token\":\"";
+    auto at = body.find(key) + key.size();
+    return body.substr(at, body.find('"', at) - at);
+}
+
+const std::string SELECT =
+    "/rest/v1/ledger_entries?select=id,kind,amount_krw,category,memo,occurred_on,source"
+    "&order=occurred_on.desc&limit=50";
+const std::string CHAT = R"({"message":"오늘 하루 어땠는지 길게 말해 줘","client":"bench"})";
+
+std::vector<double> select_latencies(int port, const std::string& token) {
+    Connection connection(port);
+    std::vector<double> samples;
+    for (int i = 0; i < SELECT_SAMPLES; ++i) {
+        auto start = Clock::now();
+        connection.send("GET", SELECT, token);
+        connection.read_answer();
+        samples.push_back(millis(Clock::now() - start));
+    }
+    return samples;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::cerr << "usage: neugeut-provider-bench PATH_TO_neugeut-service\n";
+        return 2;
+    }
+    int status = 0;
+    try {
+        FakeProvider provider;
+        Service service = Service::start(argv[1], provider.port());
+        std::vector<double> added, alone, loaded;
+        std::atomic<bool> stop{false};
+        std::atomic<int> finished{0}, broken{0};
+        std::vector<std::thread> streams;
+        try {
+            std::string token = sign_in(service.port);
+
+            // 1. One stream at a time: each letter's delta against the moment the provider sent it.
+            provider.shape(LATENCY_CHUNKS, LATENCY_GAP);
+            Connection connection(service.port);
+            for (int r = 0; r < LATENCY_REPLIES; ++r) {
+                std::vector<Clock::time_point> sent, received;
+                provider.record(&sent);
+                connection.send("POST", "/functions/v1/chat", token, CHAT);
+                std::string body = connection.read_stream(&received);
+                provider.record(nullptr);
+                if (body.find("event: done") == std::string::npos || received.size() != sent.size())
+                    throw std::runtime_error("a reply came back incomplete");
+                for (std::size_t i = 0; i < sent.size(); ++i)
+                    added.push_back(millis(received[i] - sent[i]));
+            }
+
+            // 2. Selects alone, then while 50 streams from a fast provider are open.
+            provider.shape(LOAD_CHUNKS, LOAD_GAP);
+            select_latencies(service.port, token); // warms the caches
+            alone = select_latencies(service.port, token);
+            std::atomic<int> open{0};
+            for (int s = 0; s < STREAMS; ++s)
+                streams.emplace_back([&, port = service.port] {
+                    try {
+                        Connection stream(port);
+                        bool counted = false;
+                        while (!stop) {
+                            stream.send("POST", "/functions/v1/chat", token, CHAT);
+                            if (!counted) {
+                                counted = true;
+                                ++open;
+                            }
+                            if (stream.read_stream(nullptr).find("event: done") == std::string::npos)
+                                ++broken;
+                            ++finished;
+                        }
+                    } catch (const std::exception&) {
+                        ++broken;
+                    }
+                });
+            auto waited = Clock::now();
+            while (open < STREAMS && broken == 0 && millis(Clock::now() - waited) < 60000)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            // Let every stream get past its start, so the selects meet streams that are writing.
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            loaded = select_latencies(service.port, token);
+        } catch (...) {
+            stop = true;
+            for (auto& t : streams)
+                t.join();
+            service.stop();
+            throw;
+        }
+        stop = true;
+        for (auto& t : streams)
+            t.join();
+        service.stop();
+
+        std::printf("%-60s %12s %12s\n", "measure", "value", "goal");
+        std::printf("%-60s %9.3f ms %12s\n", "provider chunk to client delta (p50)", percentile(added, 0.5),
+                    "");
+        std::printf("%-60s %9.3f ms %12s\n", "provider chunk to client delta (p99)", percentile(added, 0.99),
+                    "< 2 ms");
+        std::printf("%-60s %9.2f ms %12s\n", "select 50 rows, no streams open (p50)", percentile(alone, 0.5),
+                    "");
+        std::printf("%-60s %9.2f ms %12s\n", "select 50 rows, no streams open (p99)", percentile(alone, 0.99),
+                    "");
+        std::printf("%-60s %9.2f ms %12s\n", "select 50 rows, 50 provider streams open (p50)",
+                    percentile(loaded, 0.5), "");
+        std::printf("%-60s %9.2f ms %12s\n", "select 50 rows, 50 provider streams open (p99)",
+                    percentile(loaded, 0.99), "");
+        std::printf("%-60s %9.2fx %12s\n", "select p50 with streams / without",
+                    percentile(loaded, 0.5) / percentile(alone, 0.5), "< 1.10x");
+        std::printf("%-60s %12d %12s\n", "provider streams completed meanwhile", finished.load(), "");
+        std::printf("%-60s %12d %12s\n", "provider streams broken", broken.load(), "0");
+        if (broken > 0)
+            status = 1;
+    } catch (const std::exception& failure) {
+        std::cerr << "benchmark failed: " << failure.what() << '\n';
+        status = 1;
+    }
+    return status;
+}
