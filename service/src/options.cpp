@@ -206,6 +206,8 @@ A language model for the chat, instead of the local rule-based writer:
   --llm-price MODEL=IN:OUT dollars per million prompt and completion tokens, for the cost page;
                            repeat for more models
   --llm-timeout-s N        longest wait for the provider's next byte (default 60)
+                           (also read from NEUGEUT_LLM_URL, NEUGEUT_LLM_MODEL, NEUGEUT_LLM_PROVIDER,
+                           NEUGEUT_LLM_KEY_FILE and NEUGEUT_LLM_PRICES, entries joined by commas)
 One-shot commands (run on the data directory, print the result and exit):
   --mark-onboarded EMAIL   mark the account's profile as onboarded (the phone app does this)
   --add-oauth-client NAME REDIRECT_URI [CLIENT_URI]
@@ -221,6 +223,26 @@ Result<Options> parse_options(const std::vector<std::string>& args) {
     if (const char* password = std::getenv("NEUGEUT_DEMO_PASSWORD"); password && *password)
         options.demo_password = password;
     std::optional<std::string> key_file;
+    // The model provider may also come from the environment, so a service that the desktop application
+    // starts with its fixed options still finds it; an option given on the command line wins.
+    auto from_environment = [](const char* name) -> std::optional<std::string> {
+        const char* value = std::getenv(name);
+        return value && *value ? std::optional<std::string>(value) : std::nullopt;
+    };
+    options.llm.url = from_environment("NEUGEUT_LLM_URL").value_or("");
+    options.llm.model = from_environment("NEUGEUT_LLM_MODEL").value_or("");
+    options.llm.provider = from_environment("NEUGEUT_LLM_PROVIDER").value_or("");
+    key_file = from_environment("NEUGEUT_LLM_KEY_FILE");
+    if (auto prices = from_environment("NEUGEUT_LLM_PRICES")) {
+        // "MODEL=IN:OUT,MODEL=IN:OUT"
+        std::string_view rest = *prices;
+        while (!rest.empty()) {
+            auto comma = rest.find(',');
+            options.llm.prices.push_back(NEUGEUT_TRY(parse_price(rest.substr(0, comma))));
+            rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+        }
+    }
+    bool prices_given = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         auto value = [&]() -> Result<std::string> {
@@ -269,6 +291,9 @@ Result<Options> parse_options(const std::vector<std::string>& args) {
         } else if (arg == "--llm-key-file") {
             key_file = NEUGEUT_TRY(value());
         } else if (arg == "--llm-price") {
+            if (!prices_given)
+                options.llm.prices.clear(); // the command line's table replaces the environment's
+            prices_given = true;
             options.llm.prices.push_back(NEUGEUT_TRY(parse_price(NEUGEUT_TRY(value()))));
         } else if (arg == "--llm-timeout-s") {
             std::string text = NEUGEUT_TRY(value());

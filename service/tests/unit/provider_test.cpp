@@ -371,7 +371,9 @@ TEST(Prompt, SendsRecentMessagesWithinTheBudgetAndSaysWhoIsWho) {
 class LlmOptionsTest : public ::testing::Test {
   protected:
     void TearDown() override {
-        unsetenv("NEUGEUT_LLM_KEY");
+        for (const char* name :
+             {"NEUGEUT_LLM_KEY", "NEUGEUT_LLM_URL", "NEUGEUT_LLM_MODEL", "NEUGEUT_LLM_PRICES"})
+            unsetenv(name);
         std::filesystem::remove_all(m_dir);
     }
     std::string key_file(const std::string& text, mode_t mode) {
@@ -436,6 +438,24 @@ TEST_F(LlmOptionsTest, ReadsTheProviderAndItsKeyButNeverFromTheCommandLine) {
         EXPECT_NE(options.error().message.find(r.says), std::string::npos) << options.error().message;
         EXPECT_EQ(options.error().message.find("sk-secret-value"), std::string::npos);
     }
+}
+
+TEST_F(LlmOptionsTest, TheEnvironmentServesAServiceStartedWithFixedOptions) {
+    setenv("NEUGEUT_LLM_URL", "http://localhost:8080/v1", 1);
+    setenv("NEUGEUT_LLM_MODEL", "qwen3", 1);
+    setenv("NEUGEUT_LLM_PRICES", "qwen3=0.1:0.2,gemma3=0:0", 1);
+    auto options = parse({"--port", "0"});
+    ASSERT_TRUE(options) << options.error().message;
+    EXPECT_TRUE(options->llm.enabled());
+    EXPECT_EQ(options->llm.model, "qwen3");
+    EXPECT_EQ(options->llm.prices.size(), 2u);
+    auto given = parse({"--llm-model", "gemma3", "--llm-price", "gemma3=1:1"});
+    ASSERT_TRUE(given) << given.error().message;
+    EXPECT_EQ(given->llm.model, "gemma3");
+    ASSERT_EQ(given->llm.prices.size(), 1u);
+    EXPECT_EQ(given->llm.prices[0].model, "gemma3");
+    setenv("NEUGEUT_LLM_PRICES", "qwen3", 1);
+    EXPECT_FALSE(parse({}));
 }
 
 TEST(Loopback, OnlyThisMachinesAddresses) {
