@@ -37,6 +37,8 @@ function freePort(): Promise<number> {
 export interface AppOptions {
   /** Start the service with the demo account and its sample data (`service.demo` then holds it). */
   seedDemo?: boolean;
+  /** More options for the service (a model provider, for example). */
+  serviceArgs?: string[];
 }
 
 export async function startApp(options: AppOptions = {}): Promise<App> {
@@ -44,7 +46,11 @@ export async function startApp(options: AppOptions = {}): Promise<App> {
   // so the screens' port is chosen first.
   const screensPort = await freePort();
   const screensUrl = `http://127.0.0.1:${screensPort}`;
-  const service = await startService({ siteUrl: screensUrl, seedDemo: options.seedDemo ?? false });
+  const service = await startService({
+    siteUrl: screensUrl,
+    seedDemo: options.seedDemo ?? false,
+    ...(options.serviceArgs ? { args: options.serviceArgs } : {}),
+  });
   const outDir = mkdtempSync(join(tmpdir(), 'neugeut-e2e-screens-'));
   try {
     process.env.VITE_SUPABASE_URL = service.url;
