@@ -1,14 +1,17 @@
 // Benchmark of the chat function on a model provider, against a fake provider in this process that
 // speaks the chat-completions stream on a local socket:
-//  - the latency the service adds between the provider's chunk and the client's delta event (p50/p99),
-//    one stream at a time, a chunk every 2 ms;
+//  - the time from the provider's chunk to the client's delta event (p50/p99), one stream at a time, a
+//    chunk every 2 ms, beside the same chunks read straight from the provider: the difference is what the
+//    service adds, the straight figures are what loopback and the machine's scheduling cost anyway;
 //  - latency of a typical REST select (p50/p99), alone and while 50 chat streams from a fast provider
-//    (a chunk every 5 ms, about what the quickest hosted models write) are open.
-// The service runs on core 0; the fake provider and the clients are plain blocking sockets on loopback.
-// Every loop is bounded.
+//    (a chunk every 5 ms, about what the quickest hosted models write) are open, and the service's CPU
+//    time per chunk it passes on, which other work on the machine moves far less than latencies.
+// The service runs on core 0; the fake provider writes from one thread and the 50 streams are read by
+// one thread, so the benchmark's own wakeups stay few. Every loop is bounded.
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,8 +22,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <memory>
 #include <mutex>
+#include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -59,8 +66,27 @@ void send_all(int fd, const std::string& data) {
     }
 }
 
+std::string sse(const std::string& json) {
+    return "data: " + json + "\n\n";
+}
+
+std::string content_chunk(const std::string& text) {
+    return sse(
+        R"({"id":"chatcmpl-bench","object":"chat.completion.chunk","model":"bench","choices":[{"index":0,"delta":{"content":")" +
+        text + R"("},"finish_reason":null}]})");
+}
+
+std::string closing_chunks(int chunks) {
+    return sse(R"({"id":"chatcmpl-bench","object":"chat.completion.chunk","model":"bench","choices":[{"index":0,"delta":{},"finish_reason":"stop"}]})") +
+           sse(R"({"id":"chatcmpl-bench","object":"chat.completion.chunk","model":"bench","choices":[],"usage":{"prompt_tokens":900,"completion_tokens":)" +
+               std::to_string(chunks) + "}}") +
+           sse("[DONE]");
+}
+
 // Answers every POST with a streamed completion: a look tag, then one letter per chunk at a steady gap,
-// then the stop, the usage and [DONE]. In latency mode it notes when each letter left.
+// then the stop, the usage and [DONE]. One thread writes every open stream's next chunk on each tick, so
+// the fake adds few wakeups of its own to what is measured. In latency mode it notes when each letter
+// left.
 class FakeProvider {
   public:
     FakeProvider() {
@@ -75,15 +101,17 @@ class FakeProvider {
         socklen_t size = sizeof address;
         getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &size);
         m_port = ntohs(address.sin_port);
-        m_thread = std::thread([this] { accept_loop(); });
+        m_acceptor = std::thread([this] { accept_loop(); });
+        m_writer = std::thread([this] { write_loop(); });
     }
     ~FakeProvider() {
         m_stopping = true;
         shutdown(m_fd, SHUT_RDWR);
         close(m_fd);
-        m_thread.join();
-        for (auto& t : m_connections)
-            t.join();
+        m_acceptor.join();
+        m_writer.join();
+        for (auto& stream : m_streams)
+            close(stream.fd);
     }
 
     int port() const { return m_port; }
@@ -94,82 +122,89 @@ class FakeProvider {
     }
     // The send times of the letters of the one stream open now.
     void record(std::vector<Clock::time_point>* sent) { m_sent = sent; }
+    // Letters written so far, over all streams.
+    long long written() const { return m_written; }
 
   private:
+    struct Stream {
+        int fd;
+        int next = 0;
+    };
+
     void accept_loop() {
         while (!m_stopping) {
-            int client = accept(m_fd, nullptr, nullptr);
-            if (client < 0)
+            int fd = accept(m_fd, nullptr, nullptr);
+            if (fd < 0)
                 continue;
+            int one = 1;
+            setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            if (!read_request(fd)) {
+                close(fd);
+                continue;
+            }
+            send_all(fd, "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nConnection: close\r\n\r\n" +
+                             content_chunk("[look:casual/default]"));
             std::lock_guard lock(m_mutex);
-            m_connections.emplace_back([this, client] { serve(client); });
+            m_streams.push_back(Stream{fd});
         }
     }
 
-    void serve(int fd) {
-        int one = 1;
-        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        try {
-            std::string request;
-            char buffer[16384];
-            std::size_t head_end = std::string::npos;
-            std::size_t length = 0;
-            for (;;) {
-                ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-                if (n <= 0)
-                    throw std::runtime_error("closed");
-                request.append(buffer, static_cast<std::size_t>(n));
-                if (head_end == std::string::npos &&
-                    (head_end = request.find("\r\n\r\n")) != std::string::npos) {
-                    auto at = request.find("Content-Length: ");
-                    if (at == std::string::npos)
-                        at = request.find("content-length: ");
-                    length = at == std::string::npos ? 0 : std::stoul(request.substr(at + 16));
-                }
-                if (head_end != std::string::npos && request.size() >= head_end + 4 + length)
-                    break;
-            }
-            send_all(fd, "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nConnection: close\r\n\r\n");
-            auto event = [](const std::string& json) { return "data: " + json + "\n\n"; };
-            auto content = [&](const std::string& text) {
-                return event(
-                    R"({"id":"chatcmpl-bench","object":"chat.completion.chunk","model":"bench","choices":[{"index":0,"delta":{"content":")" +
-                    text + R"("},"finish_reason":null}]})");
-            };
-            send_all(fd, content("[look:casual/default]"));
-            auto next = Clock::now();
-            auto gap = std::chrono::microseconds(m_gap_us.load());
-            std::vector<Clock::time_point>* sent = m_sent;
-            for (int i = 0; i < m_chunks; ++i) {
-                next += gap;
-                std::this_thread::sleep_until(next);
-                std::string letter(1, static_cast<char>('a' + i % 26));
-                if (sent)
-                    sent->push_back(Clock::now());
-                send_all(fd, content(letter));
-            }
-            send_all(
-                fd,
-                event(
-                    R"({"id":"chatcmpl-bench","object":"chat.completion.chunk","model":"bench","choices":[{"index":0,"delta":{},"finish_reason":"stop"}]})") +
-                    event(
-                        R"({"id":"chatcmpl-bench","object":"chat.completion.chunk","model":"bench","choices":[],"usage":{"prompt_tokens":900,"completion_tokens":)" +
-                        std::to_string(m_chunks) + "}}") +
-                    event("[DONE]"));
-        } catch (const std::exception&) {
+    static bool read_request(int fd) {
+        std::string request;
+        char buffer[16384];
+        for (;;) {
+            ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                return false;
+            request.append(buffer, static_cast<std::size_t>(n));
+            auto head_end = request.find("\r\n\r\n");
+            if (head_end == std::string::npos)
+                continue;
+            auto at = request.find("Content-Length: ");
+            std::size_t length = at == std::string::npos ? 0 : std::stoul(request.substr(at + 16));
+            if (request.size() >= head_end + 4 + length)
+                return true;
         }
-        close(fd);
+    }
+
+    void write_loop() {
+        auto next = Clock::now();
+        while (!m_stopping) {
+            next += std::chrono::microseconds(m_gap_us.load());
+            std::this_thread::sleep_until(next);
+            std::lock_guard lock(m_mutex);
+            int chunks = m_chunks;
+            std::vector<Clock::time_point>* sent = m_sent;
+            for (auto it = m_streams.begin(); it != m_streams.end();) {
+                try {
+                    std::string letter(1, static_cast<char>('a' + it->next % 26));
+                    if (sent)
+                        sent->push_back(Clock::now());
+                    send_all(it->fd, content_chunk(letter));
+                    ++m_written;
+                    if (++it->next < chunks) {
+                        ++it;
+                        continue;
+                    }
+                    send_all(it->fd, closing_chunks(chunks));
+                } catch (const std::exception&) {
+                }
+                close(it->fd);
+                it = m_streams.erase(it);
+            }
+        }
     }
 
     int m_fd = -1;
     int m_port = 0;
     std::atomic<bool> m_stopping{false};
-    std::thread m_thread;
-    std::mutex m_mutex;
-    std::vector<std::thread> m_connections;
+    std::thread m_acceptor, m_writer;
+    std::mutex m_mutex; // guards the open streams
+    std::vector<Stream> m_streams;
     std::atomic<int> m_chunks{LATENCY_CHUNKS};
     std::atomic<long long> m_gap_us{2000};
     std::atomic<std::vector<Clock::time_point>*> m_sent{nullptr};
+    std::atomic<long long> m_written{0};
 };
 
 struct Service {
@@ -274,6 +309,41 @@ class Connection {
         return body;
     }
 
+    int fd() const { return m_fd; }
+
+    // Reads a provider's answer to its close; each letter's chunk (the ones after the look tag) is
+    // timed as it arrives.
+    void read_direct(std::vector<Clock::time_point>& letters) {
+        const std::string marker = "\"content\":\"";
+        std::size_t scanned = 0;
+        int seen = 0;
+        for (;;) {
+            char chunk[16384];
+            ssize_t n = recv(m_fd, chunk, sizeof chunk, 0);
+            if (n <= 0)
+                return;
+            m_buffer.append(chunk, static_cast<std::size_t>(n));
+            auto now = Clock::now();
+            for (std::size_t at; (at = m_buffer.find(marker, scanned)) != std::string::npos;) {
+                if (seen++ > 0)
+                    letters.push_back(now);
+                scanned = at + 1;
+            }
+        }
+    }
+
+    // One read of what has arrived; answers a whole chunked answer once its end is in.
+    std::optional<std::string> take_stream() {
+        more();
+        const std::string end = "\r\n0\r\n\r\n";
+        auto at = m_buffer.find(end);
+        if (at == std::string::npos)
+            return std::nullopt;
+        std::string body = m_buffer.substr(0, at + end.size());
+        m_buffer.erase(0, at + end.size());
+        return body;
+    }
+
   private:
     void more() {
         char chunk[16384];
@@ -314,6 +384,72 @@ std::vector<double> select_latencies(int port, const std::string& token) {
     return samples;
 }
 
+// Keeps STREAMS chat replies open from one thread: each connection asks again as soon as its reply ends.
+class StreamDriver {
+  public:
+    StreamDriver(int port, std::string token) : m_port(port), m_token(std::move(token)) {
+        m_thread = std::thread([this] { run(); });
+    }
+    ~StreamDriver() { stop(); }
+    void stop() {
+        m_stopping = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    int finished() const { return m_finished; }
+    int broken() const { return m_broken; }
+
+  private:
+    void run() {
+        std::vector<std::unique_ptr<Connection>> connections;
+        std::vector<pollfd> fds;
+        try {
+            for (int s = 0; s < STREAMS; ++s) {
+                connections.push_back(std::make_unique<Connection>(m_port));
+                connections.back()->send("POST", "/functions/v1/chat", m_token, CHAT);
+                fds.push_back(pollfd{connections.back()->fd(), POLLIN, 0});
+            }
+            while (!m_stopping) {
+                if (poll(fds.data(), fds.size(), 50) < 0)
+                    throw std::runtime_error("poll failed");
+                for (std::size_t i = 0; i < fds.size(); ++i) {
+                    if (!(fds[i].revents & POLLIN))
+                        continue;
+                    auto body = connections[i]->take_stream();
+                    if (!body)
+                        continue;
+                    if (body->find("event: done") == std::string::npos)
+                        ++m_broken;
+                    ++m_finished;
+                    connections[i]->send("POST", "/functions/v1/chat", m_token, CHAT);
+                }
+            }
+        } catch (const std::exception&) {
+            ++m_broken;
+        }
+    }
+
+    int m_port;
+    std::string m_token;
+    std::atomic<bool> m_stopping{false};
+    std::atomic<int> m_finished{0}, m_broken{0};
+    std::thread m_thread;
+};
+
+// CPU time the process has used, user and system.
+double cpu_seconds(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // The fields after the command name, which is in parentheses and may hold spaces.
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i)
+        if (i == 14 || i == 15)
+            ticks += std::stod(field);
+    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -325,14 +461,15 @@ int main(int argc, char** argv) {
     try {
         FakeProvider provider;
         Service service = Service::start(argv[1], provider.port());
-        std::vector<double> added, alone, loaded;
-        std::atomic<bool> stop{false};
-        std::atomic<int> finished{0}, broken{0};
-        std::vector<std::thread> streams;
+        std::vector<double> added, direct, alone, loaded;
+        int finished = 0, broken = 0;
+        double cpu_per_chunk_us = 0, chunks_per_second = 0;
         try {
             std::string token = sign_in(service.port);
 
-            // 1. One stream at a time: each letter's delta against the moment the provider sent it.
+            // 1. One stream at a time: each letter's delta against the moment the provider sent it;
+            //    beside it, the same stream read straight from the provider, which is what loopback
+            //    and the machine's scheduling cost without the service.
             provider.shape(LATENCY_CHUNKS, LATENCY_GAP);
             Connection connection(service.port);
             for (int r = 0; r < LATENCY_REPLIES; ++r) {
@@ -345,48 +482,43 @@ int main(int argc, char** argv) {
                     throw std::runtime_error("a reply came back incomplete");
                 for (std::size_t i = 0; i < sent.size(); ++i)
                     added.push_back(millis(received[i] - sent[i]));
+
+                std::vector<Clock::time_point> sent_direct, received_direct;
+                provider.record(&sent_direct);
+                Connection straight(provider.port());
+                straight.send("POST", "/v1/chat/completions", "", CHAT);
+                straight.read_direct(received_direct);
+                provider.record(nullptr);
+                if (received_direct.size() != sent_direct.size())
+                    throw std::runtime_error("a direct stream came back incomplete");
+                for (std::size_t i = 0; i < sent_direct.size(); ++i)
+                    direct.push_back(millis(received_direct[i] - sent_direct[i]));
             }
 
-            // 2. Selects alone, then while 50 streams from a fast provider are open.
+            // 2. Selects alone, then while 50 streams from a fast provider are open; meanwhile the CPU
+            //    time the service spends, against the chunks it passes on.
             provider.shape(LOAD_CHUNKS, LOAD_GAP);
             select_latencies(service.port, token); // warms the caches
             alone = select_latencies(service.port, token);
-            std::atomic<int> open{0};
-            for (int s = 0; s < STREAMS; ++s)
-                streams.emplace_back([&, port = service.port] {
-                    try {
-                        Connection stream(port);
-                        bool counted = false;
-                        while (!stop) {
-                            stream.send("POST", "/functions/v1/chat", token, CHAT);
-                            if (!counted) {
-                                counted = true;
-                                ++open;
-                            }
-                            if (stream.read_stream(nullptr).find("event: done") == std::string::npos)
-                                ++broken;
-                            ++finished;
-                        }
-                    } catch (const std::exception&) {
-                        ++broken;
-                    }
-                });
-            auto waited = Clock::now();
-            while (open < STREAMS && broken == 0 && millis(Clock::now() - waited) < 60000)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            // Let every stream get past its start, so the selects meet streams that are writing.
+            StreamDriver streams(service.port, token);
+            // Every stream past its start, so the selects meet streams that are writing.
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            double cpu_before = cpu_seconds(service.pid);
+            long long chunks_before = provider.written();
+            auto wall_before = Clock::now();
             loaded = select_latencies(service.port, token);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+            cpu_per_chunk_us = (cpu_seconds(service.pid) - cpu_before) * 1e6 /
+                               static_cast<double>(std::max(1LL, provider.written() - chunks_before));
+            chunks_per_second = static_cast<double>(provider.written() - chunks_before) /
+                                (millis(Clock::now() - wall_before) / 1000);
+            streams.stop();
+            finished = streams.finished();
+            broken = streams.broken();
         } catch (...) {
-            stop = true;
-            for (auto& t : streams)
-                t.join();
             service.stop();
             throw;
         }
-        stop = true;
-        for (auto& t : streams)
-            t.join();
         service.stop();
 
         std::printf("%-60s %12s %12s\n", "measure", "value", "goal");
@@ -394,6 +526,10 @@ int main(int argc, char** argv) {
                     "");
         std::printf("%-60s %9.3f ms %12s\n", "provider chunk to client delta (p99)", percentile(added, 0.99),
                     "< 2 ms");
+        std::printf("%-60s %9.3f ms %12s\n", "the same chunk read straight from the provider (p50)",
+                    percentile(direct, 0.5), "");
+        std::printf("%-60s %9.3f ms %12s\n", "the same chunk read straight from the provider (p99)",
+                    percentile(direct, 0.99), "");
         std::printf("%-60s %9.2f ms %12s\n", "select 50 rows, no streams open (p50)", percentile(alone, 0.5),
                     "");
         std::printf("%-60s %9.2f ms %12s\n", "select 50 rows, no streams open (p99)", percentile(alone, 0.99),
@@ -404,8 +540,14 @@ int main(int argc, char** argv) {
                     percentile(loaded, 0.99), "");
         std::printf("%-60s %9.2fx %12s\n", "select p50 with streams / without",
                     percentile(loaded, 0.5) / percentile(alone, 0.5), "< 1.10x");
-        std::printf("%-60s %12d %12s\n", "provider streams completed meanwhile", finished.load(), "");
-        std::printf("%-60s %12d %12s\n", "provider streams broken", broken.load(), "0");
+        std::printf("%-60s %9.1f us %12s\n", "service CPU per chunk passed on (50 streams)", cpu_per_chunk_us,
+                    "");
+        std::printf("%-60s %9.0f /s %12s\n", "chunks passed on per second (50 streams)", chunks_per_second,
+                    "");
+        std::printf("%-60s %9.1f %% %12s\n", "share of one core the 50 streams take",
+                    cpu_per_chunk_us * chunks_per_second / 1e4, "");
+        std::printf("%-60s %12d %12s\n", "provider streams completed meanwhile", finished, "");
+        std::printf("%-60s %12d %12s\n", "provider streams broken", broken, "0");
         if (broken > 0)
             status = 1;
     } catch (const std::exception& failure) {
