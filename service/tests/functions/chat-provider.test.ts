@@ -196,7 +196,8 @@ describe('a reply from the model', () => {
     expect((await client.from('meal_logs').select('name, kcal')).data).toEqual([{ name: '점심 김치찌개', kcal: 420 }]);
     expect((await client.from('ledger_entries').select('amount_krw, category')).data).toEqual([{ amount_krw: 9000, category: '식비' }]);
     expect((await client.from('pending_actions').select('id')).data).toHaveLength(2);
-    expect(service.errorOutput()).toContain('amount_krw is out of range');
+    // The log comes through its own pipe, so it may arrive after the stream's end.
+    await vi.waitFor(() => expect(service.errorOutput()).toContain('amount_krw is out of range'), { timeout: 10_000 });
   });
 
   it('skips a chunk that is not JSON and goes on', async () => {
@@ -207,7 +208,7 @@ describe('a reply from the model', () => {
     const events = await talk(token, '깨진 조각');
     expect(textOf(events)).toBe('하나둘');
     expect(of(events, 'done')).toHaveLength(1);
-    expect(service.errorOutput()).toContain('not JSON');
+    await vi.waitFor(() => expect(service.errorOutput()).toContain('not JSON'), { timeout: 10_000 });
   });
 });
 
@@ -231,9 +232,11 @@ describe('when the provider fails', () => {
   });
 
   it.each([
-    { name: 'a long rate limit', say: '바빠?', answer: errorAnswer(429, 'Rate limit reached', 'requests', 'rate_limit_exceeded', { 'retry-after': '30' }) },
-    { name: 'a server error that names the key', say: '고장?', answer: errorAnswer(500, `Incorrect API key provided: ${KEY}.`, 'server_error', null) },
-  ])('ends the reply with an error on $name before any text, keeping the question', async ({ say, answer }) => {
+    { name: 'a long rate limit', say: '바빠?', status: 429,
+      answer: errorAnswer(429, 'Rate limit reached', 'requests', 'rate_limit_exceeded', { 'retry-after': '30' }) },
+    { name: 'a server error that names the key', say: '고장?', status: 500,
+      answer: errorAnswer(500, `Incorrect API key provided: ${KEY}.`, 'server_error', null) },
+  ])('ends the reply with an error on $name before any text, keeping the question', async ({ say, status, answer }) => {
     const { client, token } = await account();
     fake.answer(say, answer);
     const events = await talk(token, say);
@@ -242,7 +245,10 @@ describe('when the provider fails', () => {
     expect((await client.from('llm_calls').select(CALL_COLUMNS)).data).toEqual([
       { provider: 'local-llm', model: 'test-model', feature: 'chat', client: 'desktop', status: 'error', input_tokens: 0, output_tokens: 0, cost_usd: 0 },
     ]);
+    // The provider's own message is logged, with the key taken out of it.
+    await vi.waitFor(() => expect(service.errorOutput()).toContain(`answered ${status}`), { timeout: 10_000 });
     expect(service.errorOutput()).not.toContain(KEY);
+    if (status === 500) expect(service.errorOutput()).toContain('Incorrect API key provided: [key]');
   });
 
   it('keeps what was said when the connection is cut mid-reply', async () => {
@@ -275,7 +281,9 @@ describe('when the provider fails', () => {
     fake.answer('천천히', { steps: [{ ...start, waitFor: released, delayMs: 1200 }, text('늦었지'), stop(), usage(30, 3), done] });
     const reply = talk(token, '천천히');
     // While the model is still silent, the service answers a read; only then does the model speak.
-    await vi.waitFor(() => expect(fake.requests.at(-1)!.body.messages.at(-1)!.content).toBe('천천히'));
+    await vi.waitFor(() => expect(fake.requests.at(-1)!.body.messages.at(-1)!.content).toBe('천천히'), {
+      timeout: 10_000,
+    });
     const read = await client.from('conversations').select('id');
     expect(read.error).toBeNull();
     release();
