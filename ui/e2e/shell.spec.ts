@@ -1,6 +1,7 @@
 import { clientAs, markOnboarded } from './support/app';
 import { expect, test } from './support/fixtures';
 import { SignInScreen } from './models/signIn';
+import { DashboardPage } from './models/daily';
 import { HandoffScreen, Sidebar } from './models/shell';
 
 test('sign up, wait on the hand-off, and continue once the phone app has onboarded the account', async ({
@@ -38,7 +39,7 @@ test('sign up, wait on the hand-off, and continue once the phone app has onboard
   await handoff.doneButton.click();
   const sidebar = new Sidebar(page);
   await expect(sidebar.currentPage).toHaveText('대시보드');
-  await expect(page.getByRole('heading', { name: '대시보드' })).toBeVisible();
+  await expect(new DashboardPage(page).report).toBeVisible();
 });
 
 test('sign-in and sign-up errors are shown in Korean and the fields keep what was typed', async ({
