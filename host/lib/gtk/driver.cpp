@@ -39,9 +39,56 @@ bool wait_for_page(GtkShell& shell, WindowLabel label, std::string_view address_
         timeout);
 }
 
-void load_html(GtkShell& shell, WindowLabel label, const std::string& html, const std::string& base_address) {
-    if (auto* window = shell.window(label))
-        webkit_web_view_load_html(window->web_view(), html.c_str(), base_address.c_str());
+PageLoads::PageLoads(GtkShell& shell, WindowLabel label) {
+    auto* window = shell.window(label);
+    if (!window)
+        return;
+    m_view.reset(WEBKIT_WEB_VIEW(g_object_ref(window->web_view())));
+    g_signal_connect(m_view.get(), "load-changed", G_CALLBACK(on_load_changed), this);
+    g_signal_connect(m_view.get(), "load-failed", G_CALLBACK(on_load_failed), this);
+}
+
+PageLoads::~PageLoads() {
+    if (m_view)
+        g_signal_handlers_disconnect_by_data(m_view.get(), this);
+}
+
+void PageLoads::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) noexcept {
+    // A failed load ends here too, right after its failure.
+    if (event == WEBKIT_LOAD_FINISHED)
+        ++static_cast<PageLoads*>(self)->m_ended;
+}
+
+gboolean PageLoads::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* address, GError* error,
+                                   gpointer self) noexcept {
+    static_cast<PageLoads*>(self)->m_last_failure =
+        std::string(address ? address : "") + ": " + error->message;
+    // Handled: no error page.
+    return TRUE;
+}
+
+bool PageLoads::wait_until_ended(int count, std::chrono::milliseconds timeout) {
+    return m_view &&
+           run_until([&] { return m_ended >= count && !webkit_web_view_is_loading(m_view.get()); }, timeout);
+}
+
+Result<void> PageLoads::show_html(const std::string& html, const std::string& base_address,
+                                  std::chrono::milliseconds timeout) {
+    if (!m_view)
+        return fail("no window to show the page in");
+    if (webkit_web_view_is_loading(m_view.get()))
+        return fail("another load is still in progress");
+    const int ended = m_ended;
+    m_last_failure.clear();
+    webkit_web_view_load_html(m_view.get(), html.c_str(), base_address.c_str());
+    if (!wait_until_ended(ended + 1, timeout))
+        return fail("the page from memory did not load in time");
+    if (!m_last_failure.empty())
+        return fail("the page from memory failed to load: " + m_last_failure);
+    const char* address = webkit_web_view_get_uri(m_view.get());
+    if (!address || address != base_address)
+        return fail(std::string("the view shows ") + (address ? address : "nothing") + " instead");
+    return {};
 }
 
 namespace {

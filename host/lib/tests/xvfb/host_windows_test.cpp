@@ -103,9 +103,13 @@ TEST_F(HostWindows, MainShowsTheScreensWithTheBridgeAndTheContentRules) {
               R"(["app://localhost/","main","느긋살이"])");
     // The screens' own scripts ran and drew into the page.
     EXPECT_EQ(eval(WindowLabel::Main, R"JS(
-        for (let i = 0; i < 100 && !document.getElementById('root')?.childElementCount; i++)
-            await new Promise((resolve) => setTimeout(resolve, 50));
-        return document.getElementById('root').childElementCount > 0;)JS"),
+        const root = document.getElementById('root');
+        await new Promise((resolve) => {
+            const observer = new MutationObserver(() => root.childElementCount && resolve());
+            observer.observe(root, { childList: true });
+            if (root.childElementCount) resolve();
+        });
+        return root.childElementCount > 0;)JS"),
               "true");
     // Every answer from the application's scheme carries the content rules, a missing file included.
     const auto policy = *content_security_policy(running.backend.origin());
@@ -237,11 +241,21 @@ TEST_F(HostWindows, ScreenWindowsShareLocalStorageAndReceiveEventsInOrder) {
     eval(WindowLabel::Main, "localStorage.setItem('neugeut.shared', 'from main'); return null;");
     EXPECT_EQ(eval(WindowLabel::Mini, "return localStorage.getItem('neugeut.shared');"), R"("from main")");
 
+    // The markers say when the events before them have all arrived.
     const std::string listen = R"JS(
         window.received = [];
         window.markers = [];
+        const waiting = [];
         window.stopStatus = window.__neugeut.listen('lol-status', (payload) => window.received.push(payload.n));
-        window.__neugeut.listen('marker', (payload) => window.markers.push(payload));
+        window.__neugeut.listen('marker', (payload) => {
+            window.markers.push(payload);
+            waiting.forEach((check) => check());
+        });
+        window.untilMarkers = (count) => new Promise((resolve) => {
+            const check = () => window.markers.length >= count && resolve();
+            waiting.push(check);
+            check();
+        });
         return null;)JS";
     eval(WindowLabel::Main, listen);
     eval(WindowLabel::Mini, listen);
@@ -257,8 +271,7 @@ TEST_F(HostWindows, ScreenWindowsShareLocalStorageAndReceiveEventsInOrder) {
         expected.push_back(n);
     for (auto label : {WindowLabel::Main, WindowLabel::Mini}) {
         EXPECT_EQ(eval(label, R"JS(
-            for (let i = 0; i < 100 && window.markers.length < 1; i++)
-                await new Promise((resolve) => setTimeout(resolve, 20));
+            await window.untilMarkers(1);
             return window.received;)JS"),
                   expected.dump());
     }
@@ -268,8 +281,7 @@ TEST_F(HostWindows, ScreenWindowsShareLocalStorageAndReceiveEventsInOrder) {
     running.host->emit("lol-status", R"({"n":99})");
     running.host->emit("marker", "2");
     EXPECT_EQ(eval(WindowLabel::Main, R"JS(
-        for (let i = 0; i < 100 && window.markers.length < 2; i++)
-            await new Promise((resolve) => setTimeout(resolve, 20));
+        await window.untilMarkers(2);
         return [window.received.length, window.markers];)JS"),
               "[20,[1,2]]");
 }
@@ -301,28 +313,38 @@ TEST_F(HostWindows, ScreenWindowsShareOneWebProcessAndTheVideoWindowHasItsOwn) {
     EXPECT_EQ(eval(WindowLabel::Mini, "return window.__neugeut.label;"), R"("mini")");
     EXPECT_EQ(eval(WindowLabel::Main, "return window.__neugeut.label;"), R"("main")");
 
-    eval(WindowLabel::Main, R"JS(
-        await window.__neugeut.invoke('open_video', { url: 'https://www.youtube.com/watch?v=test' });
-        return null;)JS");
-    driver::load_html(*running.shell, WindowLabel::Video, "<!doctype html><p>video</p>",
-                      "https://www.youtube.com/watch?v=test");
-    ASSERT_TRUE(driver::wait_for_page(*running.shell, WindowLabel::Video, "https://www.youtube.com/"));
+    ASSERT_TRUE(
+        running.host->commands().call("open_video", {{"url", "https://www.youtube.com/watch?v=test"}}));
+    driver::PageLoads video(*running.shell, WindowLabel::Video);
+    // There is no network here: the address fails to load, and the window gets a page from memory.
+    ASSERT_TRUE(video.wait_until_ended(1));
+    auto shown = video.show_html("<!doctype html><p>video</p>", "https://www.youtube.com/watch?v=test");
+    ASSERT_TRUE(shown) << shown.error().message;
     EXPECT_EQ(running_web_processes(), 2);
 }
 
 TEST_F(HostWindows, TheVideoWindowHostsNoBridgeAndIsDestroyedOnClose) {
-    EXPECT_EQ(eval(WindowLabel::Main, R"JS(
-        return await window.__neugeut.invoke('open_video', { url: 'https://www.youtube.com/results?search_query=%EC%95%84%EB%A6%AC' });)JS"),
-              "null");
+    // Opened from the host's side, so that the window's loads are followed from its first one on.
+    ASSERT_TRUE(running.host->commands().call(
+        "open_video", {{"url", "https://www.youtube.com/results?search_query=%EC%95%84%EB%A6%AC"}}));
+    driver::PageLoads loads(*running.shell, WindowLabel::Video);
     auto* video = running.shell->window(WindowLabel::Video);
     ASSERT_NE(video, nullptr);
     EXPECT_STREQ(gtk_window_get_title(video->gtk_window()), "영상 · 유튜브");
     EXPECT_TRUE(driver::is_visible(*running.shell, WindowLabel::Video));
+    // There is no network here: YouTube's addresses fail to load.
+    ASSERT_TRUE(loads.wait_until_ended(1));
 
-    // There is no network here, so give the window a YouTube page from memory.
-    driver::load_html(*running.shell, WindowLabel::Video, "<!doctype html><p>video</p>",
-                      "https://www.youtube.com/watch?v=test");
-    ASSERT_TRUE(driver::wait_for_page(*running.shell, WindowLabel::Video, "https://www.youtube.com/"));
+    // The screens' next video goes to the same window.
+    EXPECT_EQ(eval(WindowLabel::Main, R"JS(
+        return await window.__neugeut.invoke('open_video', { url: 'https://www.youtube.com/watch?v=next' });)JS"),
+              "null");
+    EXPECT_EQ(running.shell->window(WindowLabel::Video), video);
+    ASSERT_TRUE(loads.wait_until_ended(2));
+
+    // A YouTube page from memory, for what a page there can reach.
+    auto shown = loads.show_html("<!doctype html><p>video</p>", "https://www.youtube.com/watch?v=test");
+    ASSERT_TRUE(shown) << shown.error().message;
     EXPECT_EQ(eval(WindowLabel::Video, R"JS(
         let screens = 'reached';
         try { await fetch('app://localhost/'); } catch (error) { screens = error.name; }

@@ -130,7 +130,7 @@ std::filesystem::path fresh_directory(const std::string& name) {
 std::string eval(GtkShell& shell, std::string_view body) {
     const std::string wrapped =
         "return JSON.stringify(await (async () => {\n" + std::string(body) + "\n})()) ?? 'undefined';";
-    auto answer = driver::evaluate(shell, WindowLabel::Main, wrapped, 20s);
+    auto answer = driver::evaluate(shell, WindowLabel::Main, wrapped);
     EXPECT_TRUE(answer) << answer.error().message;
     return answer ? nlohmann::json::parse(*answer).get<std::string>() : "";
 }
@@ -196,17 +196,10 @@ void sign_in(SignedIn& run, const std::string& name,
     ServiceProcess onboard({"--data-dir", (directory / "service").string(), "--mark-onboarded", email}, "");
     ASSERT_EQ(onboard.finish(), 0) << onboard.output();
 
-    // Start the screens again; the old page answers no more once it is gone.
-    eval(shell, "window.beforeReload = true; setTimeout(() => location.reload(), 0); return null;");
-    bool reloaded = false;
-    for (int attempt = 0; attempt < 100 && !reloaded; ++attempt) {
-        auto answer =
-            driver::evaluate(shell, WindowLabel::Main, "return window.beforeReload === undefined;", 2s);
-        reloaded = answer && *answer == "true";
-        if (!reloaded)
-            driver::run_until([] { return false; }, 100ms);
-    }
-    ASSERT_TRUE(reloaded);
+    // Start the screens again.
+    driver::PageLoads loads(shell, WindowLabel::Main);
+    eval(shell, "setTimeout(() => location.reload(), 0); return null;");
+    ASSERT_TRUE(loads.wait_until_ended(1));
 }
 
 TEST(ScreensInHost, TheSidebarShowsTheVersionLineFromAppInfo) {
@@ -217,8 +210,11 @@ TEST(ScreensInHost, TheSidebarShowsTheVersionLineFromAppInfo) {
         return;
     auto& shell = *run.shell;
     const std::string line = eval(shell, R"JS(
-        for (let i = 0; i < 200 && !document.querySelector('.sidebar__version'); i++)
-            await new Promise((resolve) => setTimeout(resolve, 50));
+        await new Promise((resolve) => {
+            const drawn = () => document.querySelector('.sidebar__version') && resolve();
+            new MutationObserver(drawn).observe(document.body, { childList: true, subtree: true });
+            drawn();
+        });
         const line = document.querySelector('.sidebar__version');
         const sidebar = document.querySelector('aside.sidebar');
         return line && [line.firstElementChild.textContent, line.firstElementChild.title,
