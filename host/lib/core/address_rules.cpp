@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <boost/url/parse.hpp>
+#include <boost/url/url.hpp>
 #include <boost/url/url_view.hpp>
 
 namespace neugeut::host {
@@ -51,6 +52,29 @@ bool is_web_scheme(const boost::urls::url_view& url) {
     return url.scheme_id() == boost::urls::scheme::http || url.scheme_id() == boost::urls::scheme::https;
 }
 
+// Mail programs take `attach` and `attachment` in a mail address as files to attach, so a page could
+// otherwise have the user send any file of theirs with one press. Those parameters are dropped, whatever
+// their case or encoding; the fragment too, which means nothing to a mail program and which some read
+// as part of the last parameter. Everything else is passed on as written.
+std::string without_attachments(const boost::urls::url_view& address) {
+    boost::urls::url cleaned(address);
+    cleaned.remove_fragment();
+    auto params = cleaned.params();
+    for (auto it = params.begin(); it != params.end();) {
+        std::string key = ascii_lower((*it).key);
+        auto not_space = [](char c) { return c != ' ' && c != '\t'; };
+        key.erase(key.begin(), std::find_if(key.begin(), key.end(), not_space));
+        key.erase(std::find_if(key.rbegin(), key.rend(), not_space).base(), key.end());
+        if (key == "attach" || key == "attachment")
+            it = params.erase(it);
+        else
+            ++it;
+    }
+    if (params.empty())
+        cleaned.remove_query();
+    return std::string(cleaned.buffer());
+}
+
 } // namespace
 
 Result<std::string> check_video_address(std::string_view address) {
@@ -76,6 +100,8 @@ Result<std::string> check_openable_address(std::string_view address) {
     // A web address without a host would leave the browser to guess what was meant.
     if (is_web_scheme(url) && url.host().empty())
         return fail(std::string(BAD_ADDRESS) + "웹 주소에 호스트가 없어요");
+    if (scheme == "mailto")
+        return without_attachments(url);
     return std::string(address);
 }
 

@@ -17,7 +17,8 @@ inline constexpr std::string_view YOUTUBE_HOSTS[] = {"youtube.com", "www.youtube
 // fragment. The errors are the texts `open_video` answers.
 Result<std::string> check_video_address(std::string_view address);
 
-// Accepts a mailto, tel, http or https address for the system opener.
+// Accepts a mailto, tel, http or https address for the system opener, and answers the address to open:
+// a mail address without the parameters that would attach files, anything else unchanged.
 Result<std::string> check_openable_address(std::string_view address);
 
 // Whether the address is an absolute https address with a host.

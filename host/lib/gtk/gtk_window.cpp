@@ -1,5 +1,6 @@
 #include "gtk/gtk_window.hpp"
 
+#include "core/address_rules.hpp"
 #include "core/navigation.hpp"
 #include "gtk/bridge_scripts.hpp"
 #include "gtk/gtk_shell.hpp"
@@ -265,7 +266,9 @@ gboolean GtkShellWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* 
             webkit_policy_decision_use(decision);
             return TRUE;
         case NavigationDecision::OpenOutside:
-            (void)window->m_shell.opener().open(address);
+            // What the opener gets is the checked form of the address, never the page's own text.
+            if (auto checked = check_openable_address(address))
+                (void)window->m_shell.opener().open(*checked);
             break;
         case NavigationDecision::Refuse:
             break;

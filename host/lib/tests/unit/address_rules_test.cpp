@@ -73,6 +73,34 @@ TEST(OpenableAddress, OnlyMailTelephoneAndWebAddresses) {
         EXPECT_EQ(check_openable_address(c.address).has_value(), c.accepted) << c.address;
 }
 
+TEST(OpenableAddress, MailAddressesLoseTheirAttachments) {
+    const struct {
+        const char* address;
+        const char* opened;
+    } cases[] = {
+        {"mailto:a@example.com?subject=hi&attach=/home/me/.ssh/id_ed25519",
+         "mailto:a@example.com?subject=hi"},
+        {"mailto:a@example.com?attachment=file:///etc/passwd&body=x", "mailto:a@example.com?body=x"},
+        {"mailto:a@example.com?ATTACH=%2Fetc%2Fshadow", "mailto:a@example.com"},
+        {"mailto:a@example.com?%61ttach=%2Fetc%2Fshadow&cc=b@example.com",
+         "mailto:a@example.com?cc=b@example.com"},
+        {"MAILTO:a@example.com?subject=a&Attachment=x&attach=y&body=b",
+         "MAILTO:a@example.com?subject=a&body=b"},
+        {"mailto:a@example.com?subject=attach%3Dnothing", "mailto:a@example.com?subject=attach%3Dnothing"},
+        {"mailto:a@example.com?%20Attach%20=x&body=hi", "mailto:a@example.com?body=hi"},
+        // A fragment means nothing to a mail program, so none is passed on for it to misread.
+        {"mailto:a@example.com?body=hi#attach=x", "mailto:a@example.com?body=hi"},
+        {"mailto:a@example.com", "mailto:a@example.com"},
+        // Only mail programs read these; a web address keeps its query as the page wants it.
+        {"https://example.com/?attach=x", "https://example.com/?attach=x"},
+    };
+    for (const auto& c : cases) {
+        auto opened = check_openable_address(c.address);
+        ASSERT_TRUE(opened) << c.address;
+        EXPECT_EQ(*opened, c.opened) << c.address;
+    }
+}
+
 TEST(ContentRules, ConnectSourceIsTheBackendsOriginOnly) {
     auto local = content_security_policy("http://127.0.0.1:54321");
     ASSERT_TRUE(local);
