@@ -12,6 +12,40 @@ Unexpected<TokenProblem> problem(TokenProblem kind) {
     return Unexpected<TokenProblem>{kind};
 }
 
+// The latest instant a token may name, 9999-12-31T23:59:59Z: in milliseconds it still fits with room to
+// spare, so no expiry can overflow into the past or the future.
+constexpr std::int64_t LATEST_SECONDS = 253402300799;
+
+bool is_text(const nlohmann::json& claims, const char* name, std::string_view expected) {
+    auto found = claims.find(name);
+    return found != claims.end() && found->is_string() && found->get_ref<const std::string&>() == expected;
+}
+
+bool text_claim(const nlohmann::json& claims, const char* name, std::string& out) {
+    auto found = claims.find(name);
+    if (found == claims.end() || !found->is_string())
+        return false;
+    out = found->get<std::string>();
+    return true;
+}
+
+bool optional_text_claim(const nlohmann::json& claims, const char* name, std::string& out) {
+    return !claims.contains(name) || text_claim(claims, name, out);
+}
+
+// Whole seconds since the epoch, from the epoch to the year 9999, as milliseconds.
+bool time_claim(const nlohmann::json& claims, const char* name, Millis& out) {
+    auto found = claims.find(name);
+    if (found == claims.end() || !found->is_number_integer())
+        return false;
+    if (found->is_number_unsigned()
+            ? found->get<std::uint64_t>() > static_cast<std::uint64_t>(LATEST_SECONDS)
+            : found->get<std::int64_t>() < 0 || found->get<std::int64_t>() > LATEST_SECONDS)
+        return false;
+    out = found->get<std::int64_t>() * 1000;
+    return true;
+}
+
 } // namespace
 
 std::string TokenSigner::sign(const Claims& claims, const std::string& user_metadata) const {
@@ -60,22 +94,22 @@ Result<Claims, TokenProblem> TokenSigner::verify(std::string_view token, Millis 
     if (!crypto::equal_constant_time(expected, *signature))
         return problem(TokenProblem::BadSignature);
 
-    // 4. The claims this service relies on.
+    // 4. The claims this service relies on, each of the type and range it must have.
     auto claims_json = nlohmann::json::parse(*payload, nullptr, false);
-    if (!claims_json.is_object() || !claims_json.contains("exp") || !claims_json["exp"].is_number() ||
-        !claims_json.contains("sub") || !claims_json["sub"].is_string() ||
-        claims_json.value("role", "") != "authenticated" || claims_json.value("aud", "") != "authenticated")
+    if (!claims_json.is_object())
+        return problem(TokenProblem::Malformed);
+    Claims claims;
+    if (!text_claim(claims_json, "sub", claims.user_id) || claims.user_id.empty() ||
+        !text_claim(claims_json, "session_id", claims.session_id) ||
+        !optional_text_claim(claims_json, "email", claims.email) ||
+        !is_text(claims_json, "role", "authenticated") || !is_text(claims_json, "aud", "authenticated") ||
+        !time_claim(claims_json, "exp", claims.expires_at) ||
+        (claims_json.contains("iat") && !time_claim(claims_json, "iat", claims.issued_at)))
         return problem(TokenProblem::Malformed);
 
     // 5. Expiry.
-    Claims claims;
-    claims.expires_at = claims_json["exp"].get<std::int64_t>() * 1000;
     if (claims.expires_at <= now)
         return problem(TokenProblem::Expired);
-    claims.user_id = claims_json["sub"].get<std::string>();
-    claims.email = claims_json.value("email", "");
-    claims.session_id = claims_json.value("session_id", "");
-    claims.issued_at = claims_json.value("iat", std::int64_t{0}) * 1000;
     return claims;
 }
 

@@ -77,6 +77,28 @@ describe('bad requests', () => {
       { name: 'a token signed with another secret', path: 'webtoons', headers: { Authorization: `Bearer ${sign('f'.repeat(64), claims({}))}` }, status: 401, code: 'PGRST301' },
       { name: 'an unsigned token', path: 'webtoons', headers: { Authorization: `Bearer ${b64({ alg: 'none' })}.${b64(claims({}))}.` }, status: 401, code: 'PGRST301' },
       { name: 'a token naming another user', path: 'webtoons', headers: { Authorization: `Bearer ${token.split('.')[0]}.${b64(claims({ sub: '00000000-0000-4000-8000-000000000000' }))}.${token.split('.')[2]}` }, status: 401, code: 'PGRST301' },
+      // Signed with the service's own secret, but with claims of the wrong type or out of range.
+      ...(
+        [
+          ['a role that is a number', { role: 7 }],
+          ['a role that is null', { role: null }],
+          ['an audience that is an object', { aud: {} }],
+          ['an expiry far in the past', { exp: -9e18 }],
+          ['an expiry beyond any date', { exp: 1e300 }],
+          ['an expiry written as text', { exp: String(now + 3600) }],
+          ['an expiry with a fraction', { exp: now + 3600.5 }],
+          ['a subject that is a number', { sub: 5 }],
+          ['an address that is a number', { email: 7 }],
+          ['a session that is a list', { session_id: [] }],
+          ['an issue time written as text', { iat: 'yesterday' }],
+        ] as const
+      ).map(([name, overrides]) => ({
+        name: `a token with ${name}`,
+        path: 'webtoons',
+        headers: { Authorization: `Bearer ${sign(secret, claims(overrides))}` },
+        status: 401,
+        code: 'PGRST301',
+      })),
       { name: 'a wrong apikey', path: 'webtoons', headers: { apikey: 'sb_publishable_wrong' }, status: 401 },
       { name: 'no apikey', path: 'webtoons', headers: { apikey: '' }, status: 401 },
       { name: 'an unknown procedure', method: 'POST', path: 'rpc/drop_everything', body: '{}', status: 404, code: 'PGRST202' },
@@ -102,6 +124,17 @@ describe('bad requests', () => {
     }
     expect((await client.from('webtoons').select('*')).data).toEqual(before);
     expect(before).toHaveLength(1);
+  });
+
+  it('answers the auth interface with bad_jwt for a token whose claims have the wrong type', async () => {
+    const secret = readFileSync(join(service.dataDir, 'jwt-secret'), 'utf8').trim();
+    for (const overrides of [{ role: 7 }, { aud: ['authenticated'] }, { exp: -9e18 }, { session_id: 7 }]) {
+      const response = await fetch(`${service.url}/auth/v1/user`, {
+        headers: { apikey: PUBLISHABLE_KEY, Authorization: `Bearer ${sign(secret, claims(overrides))}` },
+      });
+      expect(response.status, JSON.stringify(overrides)).toBe(403);
+      expect((await response.json()).code, JSON.stringify(overrides)).toBe('bad_jwt');
+    }
   });
 
   it('answers an oversized body with 413 every time, never with a dropped connection', async () => {
