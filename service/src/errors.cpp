@@ -15,6 +15,8 @@ ErrorInfo info_of(ErrorCode code) {
         return {413, "PGRST413", ErrorShape::Rest};
     case NotFound:
         return {404, "PGRST125", ErrorShape::Rest};
+    case DatabaseBusy:
+        return {503, "55P03", ErrorShape::Rest};
     case MethodNotAllowed:
         return {405, "PGRST117", ErrorShape::Rest};
     case Internal:
@@ -61,6 +63,11 @@ ErrorInfo info_of(ErrorCode code) {
         return {400, "P0001", ErrorShape::Rest};
     case RaisedNotFound:
         return {404, "P0002", ErrorShape::Rest};
+    // The client asked for more than one answer may hold; it can ask for less.
+    case AnswerTooLarge:
+        return {400, "54000", ErrorShape::Rest};
+    case ReadOnlyTransaction:
+        return {405, "25006", ErrorShape::Rest};
     case InvalidCredentials:
         return {400, "invalid_credentials", ErrorShape::Auth};
     case UserAlreadyExists:
@@ -101,8 +108,18 @@ ErrorInfo info_of(ErrorCode code) {
         return {405, "method_not_allowed", ErrorShape::Function};
     case FunctionFailed:
         return {500, "internal", ErrorShape::Function};
+    case FunctionBusy:
+        return {503, "unavailable", ErrorShape::Function};
     }
     return {500, "XX000", ErrorShape::Rest};
+}
+
+std::string ApiError::describe() const {
+    std::string text = message;
+    for (const std::string* part : {&details, &hint, &cause})
+        if (!part->empty())
+            text += " (" + *part + ")";
+    return text;
 }
 
 std::string error_body(const ApiError& error) {

@@ -16,6 +16,8 @@ enum class ErrorCode {
     InvalidApiKey,
     PayloadTooLarge,
     NotFound,
+    // The data file is locked by another writer longer than a request may wait: worth retrying.
+    DatabaseBusy,
     MethodNotAllowed,
     Internal,
     // REST
@@ -40,6 +42,8 @@ enum class ErrorCode {
     UndefinedOperator,
     Raised,
     RaisedNotFound,
+    AnswerTooLarge,
+    ReadOnlyTransaction,
     // Auth
     InvalidCredentials,
     UserAlreadyExists,
@@ -62,6 +66,7 @@ enum class ErrorCode {
     FunctionRecordNotFound,
     FunctionMethodNotAllowed,
     FunctionFailed,
+    FunctionBusy,
 };
 
 struct ApiError {
@@ -69,11 +74,17 @@ struct ApiError {
     std::string message;
     std::string details; // REST only; empty means null
     std::string hint;    // REST only; empty means null
+    // What went wrong underneath (the database's own text): for the service's log, never for a client.
+    std::string cause;
+    // Seconds a client should wait before trying again; 0: no Retry-After header.
+    int retry_after = 0;
 
     static ApiError make(ErrorCode code, std::string message, std::string details = {},
                          std::string hint = {}) {
-        return ApiError{code, std::move(message), std::move(details), std::move(hint)};
+        return ApiError{code, std::move(message), std::move(details), std::move(hint), {}, 0};
     }
+    // Everything known about the failure, for one line of the service's log.
+    std::string describe() const;
 };
 
 template <typename T> using ApiResult = Result<T, ApiError>;

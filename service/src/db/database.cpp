@@ -1,29 +1,47 @@
 #include "db/database.hpp"
 
+#include <algorithm>
+#include <iterator>
+#include <thread>
+#include <vector>
+
 namespace neugeut::service::db {
 
 namespace {
 
-ApiError sqlite_error(sqlite3* db, int rc) {
+// The database's own text goes to the log only: a client learns the kind of failure, never the data
+// file's table, column or index names, nor whether it was another user's row that got in the way.
+ApiError sqlite_error(sqlite3* db) {
     int extended = sqlite3_extended_errcode(db);
-    std::string message = sqlite3_errmsg(db);
+    ApiError error;
     switch (extended) {
     case SQLITE_CONSTRAINT_UNIQUE:
     case SQLITE_CONSTRAINT_PRIMARYKEY:
-        return ApiError::make(ErrorCode::UniqueViolation, "duplicate key value violates unique constraint",
-                              message);
+        error = ApiError::make(ErrorCode::UniqueViolation, "duplicate key value violates unique constraint");
+        break;
     case SQLITE_CONSTRAINT_FOREIGNKEY:
-        return ApiError::make(ErrorCode::ForeignKeyViolation,
-                              "insert or update violates foreign key constraint", message);
+        error = ApiError::make(ErrorCode::ForeignKeyViolation,
+                               "insert or update violates foreign key constraint");
+        break;
     case SQLITE_CONSTRAINT_NOTNULL:
-        return ApiError::make(ErrorCode::NotNull, "null value violates not-null constraint", message);
+        error = ApiError::make(ErrorCode::NotNull, "null value violates not-null constraint");
+        break;
     case SQLITE_CONSTRAINT_CHECK:
-        return ApiError::make(ErrorCode::CheckViolation, "new row violates check constraint", message);
+        error = ApiError::make(ErrorCode::CheckViolation, "new row violates check constraint");
+        break;
     default:
+        if ((extended & 0xff) == SQLITE_BUSY || (extended & 0xff) == SQLITE_LOCKED) {
+            // Another program (or a one-shot command) holds the data file longer than a request may wait.
+            error = ApiError::make(ErrorCode::DatabaseBusy,
+                                   "The data is busy with another change; try again shortly");
+            error.retry_after = 1;
+        } else {
+            error = ApiError::make(ErrorCode::Internal, "database error");
+        }
         break;
     }
-    (void)rc;
-    return ApiError::make(ErrorCode::Internal, "database error", message);
+    error.cause = sqlite3_errmsg(db);
+    return error;
 }
 
 } // namespace
@@ -63,7 +81,7 @@ ApiResult<bool> Statement::step() {
         return true;
     if (rc == SQLITE_DONE)
         return false;
-    return Unexpected<ApiError>{sqlite_error(m_db, rc)};
+    return Unexpected<ApiError>{sqlite_error(m_db)};
 }
 
 void Statement::reset() {
@@ -102,103 +120,164 @@ StatementUse::~StatementUse() {
     }
 }
 
-Result<std::unique_ptr<Database>> Database::open(const std::string& path) {
+Result<std::unique_ptr<Database>> Database::open(const std::string& path, OpenMode mode) {
     sqlite3* handle = nullptr;
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    int flags =
+        (mode == OpenMode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
+        SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(path.c_str(), &handle, flags, nullptr) != SQLITE_OK) {
         std::string message = handle ? sqlite3_errmsg(handle) : "out of memory";
         sqlite3_close(handle);
         return fail("데이터 파일을 열지 못했어요: " + path + ": " + message);
     }
     std::unique_ptr<Database> db(new Database(handle));
+    sqlite3_busy_handler(handle, &Database::on_busy, db.get());
     // WAL with full sync: a write acknowledged to a client survives a crash of the process or the machine.
-    for (const char* pragma :
-         {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", "PRAGMA busy_timeout=5000",
-          "PRAGMA foreign_keys=ON", "PRAGMA temp_store=MEMORY", "PRAGMA case_sensitive_like=ON",
-          "PRAGMA mmap_size=268435456", "PRAGMA cache_size=-16000"}) {
+    // The log mode belongs to the file; a reading connection only sets what is its own.
+    static constexpr const char* WRITER[] = {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL",
+                                             "PRAGMA foreign_keys=ON"};
+    static constexpr const char* EVERY[] = {"PRAGMA temp_store=MEMORY", "PRAGMA case_sensitive_like=ON",
+                                            "PRAGMA mmap_size=268435456", "PRAGMA cache_size=-16000"};
+    std::vector<const char*> pragmas(std::begin(EVERY), std::end(EVERY));
+    if (mode == OpenMode::ReadWrite)
+        pragmas.insert(pragmas.begin(), std::begin(WRITER), std::end(WRITER));
+    for (const char* pragma : pragmas) {
         auto done = db->exec(pragma);
         if (!done)
-            return fail("데이터 파일을 준비하지 못했어요: " + done.error().details);
+            return fail("데이터 파일을 준비하지 못했어요: " + done.error().describe());
     }
     return db;
 }
 
 Database::~Database() {
     m_cache.clear();
-    // The second connection closes first, so that the last one to close is the writer, which folds the
-    // log back into the data file.
-    release_read_lock();
-    sqlite3_finalize(m_lock_read);
-    sqlite3_close(m_lock_holder);
+    m_lru.clear();
+    // The keeper's connection closes first when this is its last user, so that the last one to close is
+    // the writer, which folds the log back into the data file.
+    m_keeper.reset();
     sqlite3_close(m_db);
+}
+
+// Waits a little longer each time, up to the deadline of the work at hand (or the default wait from the
+// first refusal), then lets the statement fail as busy.
+int Database::on_busy(void* self, int attempts) noexcept {
+    auto* db = static_cast<Database*>(self);
+    auto now = std::chrono::steady_clock::now();
+    if (attempts == 0)
+        db->m_busy_since = now;
+    LockDeadline deadline =
+        db->m_lock_deadline != LockDeadline{} ? db->m_lock_deadline : db->m_busy_since + DEFAULT_LOCK_WAIT;
+    if (now >= deadline)
+        return 0;
+    static constexpr int PAUSES_MS[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+    constexpr int LAST = static_cast<int>(std::size(PAUSES_MS)) - 1;
+    std::chrono::steady_clock::duration pause =
+        std::chrono::milliseconds(PAUSES_MS[std::min(attempts, LAST)]);
+    std::this_thread::sleep_for(std::min(pause, deadline - now));
+    return 1;
 }
 
 // In WAL mode every read transaction takes a shared lock on one of the log's read marks, which is a file
 // lock (a system call to take it and one to drop it) unless another connection of the same process
 // already holds that same lock. So a second connection keeps a read transaction open on the newest data,
-// and the reads of the main connection pick the same mark (the newest one) and skip both calls.
+// and the reads of every other connection pick the same mark (the newest one) and skip both calls.
 //
 // Holding that transaction during a write would keep the log from being checkpointed to its end and
 // started over, so it is let go before anything that may write (a write statement, a transaction, DDL)
 // and taken again at the next read outside a transaction. After another process writes, reads take their
 // own lock again until our next write; they are as fresh as ever, only slower.
-void Database::keep_read_lock() {
+std::shared_ptr<ReadLockKeeper> ReadLockKeeper::open(const std::string& path) {
+    sqlite3* holder = nullptr;
+    sqlite3_stmt* read = nullptr;
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
-    if (sqlite3_open_v2(sqlite3_db_filename(m_db, "main"), &m_lock_holder, flags, nullptr) != SQLITE_OK ||
-        sqlite3_prepare_v3(m_lock_holder, "SELECT 1 FROM sqlite_schema", -1, SQLITE_PREPARE_PERSISTENT,
-                           &m_lock_read, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(m_lock_read);
-        sqlite3_close(m_lock_holder);
-        m_lock_read = nullptr;
-        m_lock_holder = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &holder, flags, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v3(holder, "SELECT 1 FROM sqlite_schema", -1, SQLITE_PREPARE_PERSISTENT, &read,
+                           nullptr) != SQLITE_OK) {
+        sqlite3_finalize(read);
+        sqlite3_close(holder);
+        return nullptr;
     }
+    return std::shared_ptr<ReadLockKeeper>(new ReadLockKeeper(holder, read));
 }
 
-void Database::hold_read_lock() {
-    if (m_lock_held || !m_lock_read || !sqlite3_get_autocommit(m_db))
+ReadLockKeeper::~ReadLockKeeper() {
+    release();
+    sqlite3_finalize(m_read);
+    sqlite3_close(m_holder);
+}
+
+void ReadLockKeeper::hold() {
+    std::lock_guard lock(m_mutex);
+    if (m_held)
         return;
     // A statement stopped at its first row keeps its read transaction open.
-    if (sqlite3_step(m_lock_read) == SQLITE_ROW)
-        m_lock_held = true;
+    if (sqlite3_step(m_read) == SQLITE_ROW)
+        m_held = true;
     else
-        sqlite3_reset(m_lock_read);
+        sqlite3_reset(m_read);
 }
 
-void Database::release_read_lock() {
-    if (!m_lock_held)
+void ReadLockKeeper::release() {
+    std::lock_guard lock(m_mutex);
+    if (!m_held)
         return;
-    sqlite3_reset(m_lock_read);
-    m_lock_held = false;
+    sqlite3_reset(m_read);
+    m_held = false;
+}
+
+void Database::keep_read_lock() {
+    m_keeper = ReadLockKeeper::open(sqlite3_db_filename(m_db, "main"));
 }
 
 ApiResult<void> Database::exec(std::string_view sql) {
     // Transaction control, DDL and PRAGMAs: any of them may write.
-    release_read_lock();
-    char* message = nullptr;
+    if (m_keeper)
+        m_keeper->release();
     std::string text(sql);
-    if (sqlite3_exec(m_db, text.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
-        std::string detail = message ? message : "";
-        sqlite3_free(message);
-        return fail_with(ErrorCode::Internal, "database error", detail);
-    }
+    if (sqlite3_exec(m_db, text.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        return Unexpected<ApiError>{sqlite_error(m_db)};
     return {};
 }
 
 ApiResult<StatementUse> Database::prepare(const std::string& sql) {
     auto found = m_cache.find(sql);
-    if (found != m_cache.end() && !found->second->m_busy) {
-        about_to_run(*found->second);
-        return StatementUse(found->second.get(), nullptr);
+    if (found != m_cache.end()) {
+        auto entry = found->second;
+        Statement* cached = entry->statement.get();
+        if (!cached->m_busy) {
+            m_lru.splice(m_lru.begin(), m_lru, entry);
+            about_to_run(*cached);
+            return StatementUse(cached, nullptr);
+        }
     }
     auto statement = std::make_unique<Statement>(m_db, sql);
-    if (!statement->valid())
-        return fail_with(ErrorCode::Internal, "database error", statement->prepare_error());
+    if (!statement->valid()) {
+        auto error = ApiError::make(ErrorCode::Internal, "database error");
+        error.cause = statement->prepare_error();
+        return Unexpected<ApiError>{std::move(error)};
+    }
     about_to_run(*statement);
+    // The same text already in use further up (a statement run inside another's loop): a private copy.
     if (found != m_cache.end())
         return StatementUse(nullptr, std::move(statement));
     Statement* raw = statement.get();
-    m_cache.emplace(sql, std::move(statement));
+    m_lru.push_front(Cached{sql, std::move(statement)});
+    m_cache.emplace(m_lru.front().sql, m_lru.begin());
+    evict();
     return StatementUse(raw, nullptr);
+}
+
+void Database::evict() {
+    // A statement in use stays; the least recently used of the others goes.
+    // The newest one, at the front, is the one about to be used.
+    for (auto entry = m_lru.end();
+         m_cache.size() > STATEMENT_CACHE_SIZE && entry != std::next(m_lru.begin());) {
+        --entry;
+        if (entry->statement->m_busy)
+            continue;
+        m_cache.erase(entry->sql);
+        entry = m_lru.erase(entry);
+    }
 }
 
 ApiResult<int> Database::run(const std::string& sql, std::initializer_list<SqlValue> params) {
@@ -226,8 +305,7 @@ ApiResult<void> Transaction::begin() {
     if (sqlite3_get_autocommit(m_db.handle())) {
         NEUGEUT_TRY(m_db.exec("BEGIN IMMEDIATE"));
     } else {
-        static int counter = 0;
-        m_savepoint = "nested_" + std::to_string(++counter);
+        m_savepoint = m_db.next_savepoint();
         NEUGEUT_TRY(m_db.exec("SAVEPOINT " + m_savepoint));
     }
     m_open = true;

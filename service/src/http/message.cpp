@@ -37,6 +37,8 @@ Response Response::error(const ApiError& error) {
             (error.code == ErrorCode::JwtInvalid || error.code == ErrorCode::JwtExpired))
             response.header("WWW-Authenticate", "Bearer error=\"invalid_token\"");
     }
+    if (error.retry_after > 0)
+        response.header("Retry-After", std::to_string(error.retry_after));
     return response;
 }
 

@@ -71,4 +71,25 @@ TEST_F(KeptReadLock, TheLogStillStartsOverAfterCheckpoints) {
     EXPECT_LT(std::filesystem::file_size(path() + "-wal"), 8u * 1024 * 1024);
 }
 
+TEST_F(KeptReadLock, TheStatementCacheKeepsABoundedNumber) {
+    // Distinct texts one after another, each used once, as distinct select lists from clients would be.
+    for (int i = 0; i < 1000; ++i) {
+        auto statement = m_db->prepare("SELECT count(*) + " + std::to_string(i) + " FROM notes");
+        ASSERT_TRUE(statement.has_value());
+        ASSERT_TRUE(*(*statement)->step());
+        EXPECT_EQ((*statement)->integer(0), i);
+    }
+    EXPECT_EQ(m_db->cached_statements(), db::Database::STATEMENT_CACHE_SIZE);
+
+    // A statement in use is never the one to go, however many others come while it is.
+    ASSERT_TRUE(m_db->run("INSERT INTO notes VALUES ('kept')", {}).has_value());
+    auto outer = m_db->prepare("SELECT text FROM notes");
+    ASSERT_TRUE(outer.has_value());
+    for (int i = 0; i < 300; ++i)
+        ASSERT_TRUE(m_db->prepare("SELECT " + std::to_string(i)).has_value());
+    ASSERT_TRUE(*(*outer)->step());
+    EXPECT_EQ((*outer)->text(0), "kept");
+    EXPECT_LE(m_db->cached_statements(), db::Database::STATEMENT_CACHE_SIZE + 1);
+}
+
 } // namespace
