@@ -11,6 +11,7 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/status.hpp>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <chrono>
@@ -452,10 +453,19 @@ void Session::drain(std::size_t drained) {
     });
 }
 
+// Failures of accept that say the process (or the machine) has no room for another connection. The
+// connection waits in the listen queue meanwhile, so accepting again at once fails again at once.
+bool out_of_resources(const boost::system::error_code& error) {
+    namespace errc = boost::system::errc;
+    return error == errc::too_many_files_open || error == errc::too_many_files_open_in_system ||
+           error == errc::no_buffer_space || error == errc::not_enough_memory;
+}
+
 class ServerImpl final : public Server {
   public:
     ServerImpl(asio::io_context& io, ServerSettings settings, Handler dispatch)
-        : m_acceptor(io.get_executor()), m_settings(std::move(settings)), m_dispatch(std::move(dispatch)) {
+        : m_acceptor(io.get_executor()), m_pause(io.get_executor()), m_settings(std::move(settings)),
+          m_dispatch(std::move(dispatch)) {
         append_headers(m_common_head, m_settings.common_headers);
     }
 
@@ -484,20 +494,45 @@ class ServerImpl final : public Server {
     void stop() override {
         boost::system::error_code ignored;
         m_acceptor.close(ignored);
+        m_pause.cancel();
     }
 
   private:
+    static constexpr std::chrono::milliseconds FIRST_PAUSE{10};
+    static constexpr std::chrono::milliseconds LONGEST_PAUSE{1000};
+
     void accept() {
         m_acceptor.async_accept([this](boost::system::error_code error, Socket socket) {
             if (error == asio::error::operation_aborted)
                 return;
-            if (!error)
+            if (out_of_resources(error))
+                return pause_accepting();
+            if (!error) {
+                m_paused_for = {};
                 std::make_shared<Session>(std::move(socket), m_settings, m_common_head, m_dispatch)->read();
+            }
+            // Any other failure belongs to that one connection (it was reset before it was taken).
             accept();
         });
     }
 
+    // Out of files: the connections already open go on being served while new ones wait, and accepting is
+    // tried again after a pause that grows while the shortage lasts.
+    void pause_accepting() {
+        if (m_paused_for == std::chrono::milliseconds{})
+            std::cerr << "neugeut-service: no room for another connection (too many open files); new "
+                         "connections wait\n";
+        m_paused_for = std::clamp(m_paused_for * 2, FIRST_PAUSE, LONGEST_PAUSE);
+        m_pause.expires_after(m_paused_for);
+        m_pause.async_wait([this](boost::system::error_code error) {
+            if (!error && m_acceptor.is_open())
+                accept();
+        });
+    }
+
     Acceptor m_acceptor;
+    asio::steady_timer m_pause;
+    std::chrono::milliseconds m_paused_for{};
     ServerSettings m_settings;
     std::string m_common_head;
     Handler m_dispatch;

@@ -2,7 +2,7 @@
 // awaited, and everything removed again on stop. Browser tests reuse it too.
 
 import { type ChildProcess, execFile, spawn } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { createInterface } from 'node:readline';
@@ -39,6 +39,8 @@ export interface StartOptions {
   args?: string[];
   /** Environment variables added to the test's own. */
   env?: Record<string, string>;
+  /** Starts the service with at most this many open files (its soft and hard limit). */
+  fileLimit?: number;
 }
 
 export function serviceBinary(): string {
@@ -58,10 +60,15 @@ export async function startService(options: StartOptions = {}): Promise<RunningS
   if (options.seedDemo) args.push('--seed-demo');
   if (options.demoPassword) args.push('--demo-password', options.demoPassword);
   if (options.siteUrl) args.push('--site-url', options.siteUrl);
-  const child = spawn(serviceBinary(), args, {
-    stdio: ['ignore', 'pipe', 'pipe'],
+  const spawnOptions = {
+    stdio: ['ignore', 'pipe', 'pipe'] as ['ignore', 'pipe', 'pipe'],
     env: options.env ? { ...process.env, ...options.env } : process.env,
-  });
+  };
+  // prlimit sets the limit and then becomes the service, so the child's pid is the service's own.
+  const child =
+    options.fileLimit === undefined
+      ? spawn(serviceBinary(), args, spawnOptions)
+      : spawn('prlimit', [`--nofile=${options.fileLimit}:${options.fileLimit}`, '--', serviceBinary(), ...args], spawnOptions);
   let errors = '';
   child.stderr?.on('data', (chunk: Buffer) => {
     errors += chunk.toString();
@@ -107,6 +114,22 @@ export async function startService(options: StartOptions = {}): Promise<RunningS
       await exited;
     },
   };
+}
+
+/** The service's memory from /proc, in KiB: resident now, the peak resident so far, and the anonymous part. */
+export function memoryOf(service: RunningService): { resident: number; peak: number; anonymous: number } {
+  const status = readFileSync(`/proc/${service.process.pid}/status`, 'utf8');
+  const field = (name: string) => Number(new RegExp(`^${name}:\\s+(\\d+) kB`, 'm').exec(status)?.[1] ?? NaN);
+  return { resident: field('VmRSS'), peak: field('VmHWM'), anonymous: field('RssAnon') };
+}
+
+/** The processor time the service has used so far (user and system, all threads), in seconds. */
+export function cpuSecondsOf(service: RunningService): number {
+  const stat = readFileSync(`/proc/${service.process.pid}/stat`, 'utf8');
+  // The command name may hold spaces; the fields after it are plain numbers.
+  const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+  const ticksPerSecond = 100;
+  return (Number(fields[11]) + Number(fields[12])) / ticksPerSecond;
 }
 
 /** Runs a one-shot command of the service (for example --mark-onboarded) and answers its output. */
