@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 namespace neugeut::service::rest {
 
@@ -18,6 +19,8 @@ using db::Table;
 namespace {
 
 constexpr std::size_t MAX_IN_ITEMS = 1000;
+constexpr const char* TOO_LARGE_HINT =
+    "Ask for fewer rows with limit and filters, fewer columns, or embed less";
 
 std::string q(std::string_view name) {
     return db::quote_identifier(name);
@@ -178,10 +181,26 @@ ApiResult<Executor::Condition> Executor::access_condition(const Table& table, co
     return condition;
 }
 
+ApiResult<void> Executor::Budget::spend(std::size_t rows_read, std::size_t bytes_written) {
+    rows += rows_read;
+    bytes += bytes_written;
+    if (rows > MAX_ANSWER_ROWS)
+        return fail_with(ErrorCode::AnswerTooLarge,
+                         "The answer is too large: it would read more than " +
+                             std::to_string(MAX_ANSWER_ROWS) + " rows",
+                         {}, TOO_LARGE_HINT);
+    if (bytes > MAX_ANSWER_BYTES)
+        return fail_with(ErrorCode::AnswerTooLarge,
+                         "The answer is too large: it would be more than " +
+                             std::to_string(MAX_ANSWER_BYTES / (1024 * 1024)) + " MiB",
+                         {}, TOO_LARGE_HINT);
+    return {};
+}
+
 ApiResult<Executor::Fetched> Executor::fetch(const Table& table, const std::vector<SelectItem>& items,
                                              const std::string& path, const Query& query, Condition condition,
                                              const std::string& group_column, bool page_in_sql,
-                                             const Caller& caller) {
+                                             const Caller& caller, Budget& budget) {
     struct Output {
         const Column* column = nullptr; // null: an embed
         std::size_t embed = 0;
@@ -242,9 +261,12 @@ ApiResult<Executor::Fetched> Executor::fetch(const Table& table, const std::vect
             sql += ", " + q(output.column->name);
     sql += " FROM " + q(table.name) + " WHERE " + condition.sql + " ORDER BY " +
            NEUGEUT_TRY(order_sql(table, paging.order));
-    if (page_in_sql && (paging.limit || paging.offset > 0))
-        sql += " LIMIT " + std::to_string(paging.limit.value_or(-1)) + " OFFSET " +
-               std::to_string(paging.offset);
+    // The page is bound like every other value, so one statement serves every page.
+    if (page_in_sql) {
+        sql += " LIMIT ? OFFSET ?";
+        condition.params.emplace_back(std::min(paging.limit.value_or(MAX_ROWS), MAX_ROWS));
+        condition.params.emplace_back(paging.offset);
+    }
 
     // The text before each output's value: "{" or "," and the quoted key.
     std::vector<std::string> prefixes;
@@ -266,8 +288,11 @@ ApiResult<Executor::Fetched> Executor::fetch(const Table& table, const std::vect
         fetched.rows.expect(static_cast<std::size_t>(expected));
         fetched.rowids.reserve(static_cast<std::size_t>(expected));
     }
-    std::vector<std::vector<SqlValue>> keys;      // only with embeds, whose children are looked up by them
-    std::vector<std::vector<std::string>> fields; // only with embeds, whose values arrive later
+    // Only with embeds, whose children are looked up by the keys and put in between the column values: the
+    // values of every row, one after another in one text, and where each row's each output starts in it.
+    std::vector<std::vector<SqlValue>> keys;
+    db::JsonText cells;
+    std::vector<std::size_t> cell_starts;
     {
         auto statement = NEUGEUT_TRY(m_db.prepare(sql));
         for (std::size_t i = 0; i < condition.params.size(); ++i)
@@ -280,6 +305,7 @@ ApiResult<Executor::Fetched> Executor::fetch(const Table& table, const std::vect
             if (embeds.empty()) {
                 // Straight into the answer's text: no text of its own per row or per value.
                 db::JsonText& json = fetched.rows.start_row();
+                std::size_t start = json.size();
                 for (std::size_t o = 0; o < outputs.size(); ++o) {
                     json.append(prefixes[o]);
                     db::append_json(json, *outputs[o].column, *statement, at++);
@@ -288,27 +314,30 @@ ApiResult<Executor::Fetched> Executor::fetch(const Table& table, const std::vect
                     json.append('{');
                 json.append('}');
                 fetched.rows.end_row();
+                NEUGEUT_TRY(budget.spend(1, json.size() - start));
                 continue;
             }
             std::vector<SqlValue> row_keys;
             for (std::size_t k = 0; k < key_columns.size(); ++k)
                 row_keys.push_back(statement->value(static_cast<int>(k + 1)));
             keys.push_back(std::move(row_keys));
-            std::vector<std::string> row_fields;
+            std::size_t start = cells.size();
             for (const auto& output : outputs) {
-                db::JsonText field;
+                cell_starts.push_back(cells.size());
                 if (output.column)
-                    db::append_json(field, *output.column, *statement, at++);
-                row_fields.push_back(std::move(field).take());
+                    db::append_json(cells, *output.column, *statement, at++);
             }
-            fields.push_back(std::move(row_fields));
+            NEUGEUT_TRY(budget.spend(1, cells.size() - start));
         }
     }
     if (embeds.empty())
         return fetched;
+    cell_starts.push_back(cells.size());
 
-    // The children's rows stay here while the parents' texts are put together from views of them.
+    // The children's rows stay here while the parents' texts are written from views of them.
     std::vector<Fetched> child_sets(embeds.size());
+    std::vector<std::unordered_map<std::string, std::vector<std::string_view>>> children(embeds.size());
+    std::vector<Paging> child_pages(embeds.size());
     for (std::size_t e = 0; e < embeds.size(); ++e) {
         const Embed& embed = embeds[e];
         std::vector<SqlValue> wanted;
@@ -318,60 +347,59 @@ ApiResult<Executor::Fetched> Executor::fetch(const Table& table, const std::vect
             if (!std::holds_alternative<std::monostate>(value) && seen.insert(group_key(value)).second)
                 wanted.push_back(value);
         }
-        std::map<std::string, std::vector<std::string_view>> children;
         if (!wanted.empty()) {
             Condition child_condition;
             child_condition.add(q(embed.relation.target_column) + " IN (SELECT value FROM json_each(?))",
                                 {json_list(wanted)});
-            child_sets[e] =
-                NEUGEUT_TRY(fetch(*embed.relation.target, embed.item->children, embed.path, query,
-                                  std::move(child_condition), embed.relation.target_column, false, caller));
+            child_sets[e] = NEUGEUT_TRY(fetch(*embed.relation.target, embed.item->children, embed.path, query,
+                                              std::move(child_condition), embed.relation.target_column, false,
+                                              caller, budget));
             const Fetched& child_rows = child_sets[e];
             for (std::size_t c = 0; c < child_rows.rows.size(); ++c)
-                children[group_key(child_rows.groups[c])].push_back(child_rows.rows[c]);
+                children[e][group_key(child_rows.groups[c])].push_back(child_rows.rows[c]);
         }
-        Paging child_paging;
         if (auto found = query.paging.find(embed.path); found != query.paging.end())
-            child_paging = found->second;
-        std::size_t output_at = 0;
-        for (std::size_t o = 0; o < outputs.size(); ++o)
-            if (!outputs[o].column && outputs[o].embed == e)
-                output_at = o;
-        for (std::size_t r = 0; r < fields.size(); ++r) {
-            auto found = children.find(group_key(keys[r][embed.key_index]));
-            std::string& field = fields[r][output_at];
-            if (embed.relation.to_one) {
-                field = found == children.end() || found->second.empty() ? "null" : found->second.front();
-                continue;
-            }
-            field = "[";
-            if (found != children.end()) {
-                auto& list = found->second;
-                std::size_t begin =
-                    std::min<std::size_t>(static_cast<std::size_t>(child_paging.offset), list.size());
-                std::size_t end =
-                    child_paging.limit
-                        ? std::min<std::size_t>(begin + static_cast<std::size_t>(*child_paging.limit),
-                                                list.size())
-                        : list.size();
-                for (std::size_t c = begin; c < end; ++c) {
-                    if (c > begin)
-                        field += ',';
-                    field += list[c];
-                }
-            }
-            field += "]";
-        }
+            child_pages[e] = found->second;
     }
 
-    for (std::size_t r = 0; r < fields.size(); ++r) {
+    std::string_view values = cells.view();
+    for (std::size_t r = 0; r < keys.size(); ++r) {
         db::JsonText& json = fetched.rows.start_row();
+        std::size_t start = json.size();
         for (std::size_t o = 0; o < outputs.size(); ++o) {
             json.append(prefixes[o]);
-            json.append(fields[r][o]);
+            std::size_t cell = r * outputs.size() + o;
+            if (outputs[o].column) {
+                json.append(values.substr(cell_starts[cell], cell_starts[cell + 1] - cell_starts[cell]));
+                continue;
+            }
+            std::size_t e = outputs[o].embed;
+            auto found = children[e].find(group_key(keys[r][embeds[e].key_index]));
+            if (embeds[e].relation.to_one) {
+                json.append(found == children[e].end() || found->second.empty() ? "null"
+                                                                                : found->second.front());
+                continue;
+            }
+            json.append('[');
+            if (found != children[e].end()) {
+                const auto& list = found->second;
+                const Paging& page = child_pages[e];
+                std::size_t begin = std::min<std::size_t>(static_cast<std::size_t>(page.offset), list.size());
+                std::size_t most =
+                    static_cast<std::size_t>(std::min(page.limit.value_or(MAX_ROWS), MAX_ROWS));
+                std::size_t end = begin + std::min(most, list.size() - begin);
+                for (std::size_t c = begin; c < end; ++c) {
+                    if (c > begin)
+                        json.append(',');
+                    json.append(list[c]);
+                }
+            }
+            json.append(']');
         }
         json.append('}');
         fetched.rows.end_row();
+        // A child embedded in many parents is written once per parent: counted as often as it is written.
+        NEUGEUT_TRY(budget.spend(0, json.size() - start));
     }
     return fetched;
 }
@@ -379,7 +407,8 @@ ApiResult<Executor::Fetched> Executor::fetch(const Table& table, const std::vect
 ApiResult<RowSet> Executor::read(const Table& table, const Query& query, const Caller& caller) {
     if (!caller.signed_in())
         return RowSet{};
-    auto fetched = NEUGEUT_TRY(fetch(table, query.select, "", query, Condition{}, "", true, caller));
+    Budget budget;
+    auto fetched = NEUGEUT_TRY(fetch(table, query.select, "", query, Condition{}, "", true, caller, budget));
     return std::move(fetched.rows);
 }
 
@@ -417,8 +446,9 @@ ApiResult<RowSet> Executor::render(const Table& table, const Query& query, const
     Query without_top_filters = query;
     std::erase_if(without_top_filters.filters, [](const Filter& f) { return f.path.empty(); });
     without_top_filters.paging.erase("");
+    Budget budget;
     auto rendered = NEUGEUT_TRY(
-        fetch(table, query.select, "", without_top_filters, std::move(condition), "", false, caller));
+        fetch(table, query.select, "", without_top_filters, std::move(condition), "", false, caller, budget));
     // Answer in the order the rows were written.
     std::map<std::int64_t, std::string_view> by_id;
     for (std::size_t r = 0; r < rendered.rows.size(); ++r)
@@ -438,6 +468,27 @@ ApiResult<void> Executor::check_write(const Table& table, const Caller& caller, 
     if (!allowed || table.is_view())
         return fail_with(ErrorCode::RowSecurity, "permission denied for table " + table.name);
     return {};
+}
+
+// A row may refer only to rows of its own owner. The data file's foreign keys ask only whether the row
+// exists; asking with the owner too makes another user's row answer exactly like one that does not exist,
+// so the refusal tells nothing about other users, and no delete of theirs can cascade into this row.
+ApiResult<void> Executor::check_reference(const Table& table, const Column& column, const SqlValue& value,
+                                          const Caller& caller) {
+    if (!column.references || std::holds_alternative<std::monostate>(value))
+        return {};
+    const Table* target = db::Schema::instance().table(column.references->table);
+    if (!target || target->access != db::Access::Owned)
+        return {};
+    auto statement =
+        NEUGEUT_TRY(m_db.prepare("SELECT 1 FROM " + q(target->name) + " WHERE " +
+                                 q(column.references->column) + " = ? AND " + q(target->owner) + " = ?"));
+    statement->bind(1, value);
+    statement->bind(2, caller.user_id);
+    if (NEUGEUT_TRY(statement->step()))
+        return {};
+    return fail_with(ErrorCode::ForeignKeyViolation,
+                     "insert or update on table \"" + table.name + "\" violates foreign key constraint");
 }
 
 SqlValue Executor::default_value(const Column& column, const Caller& caller) const {
@@ -531,6 +582,7 @@ ApiResult<RowIds> Executor::insert(const Table& table, const nlohmann::json& bod
                                                          "\" violates not-null constraint");
             // Defaults too: a row that leaves out a column must still keep the table's rules.
             NEUGEUT_TRY(db::check_value(table, column, value));
+            NEUGEUT_TRY(check_reference(table, column, value, caller));
             values.push_back(std::move(value));
         }
 
@@ -628,6 +680,7 @@ ApiResult<RowIds> Executor::update(const Table& table, const nlohmann::json& bod
                                                      "\" of relation \"" + table.name +
                                                      "\" violates not-null constraint");
         NEUGEUT_TRY(db::check_value(table, *column, value));
+        NEUGEUT_TRY(check_reference(table, *column, value, caller));
         sets += (params.empty() ? "" : ", ") + q(column->name) + " = ?";
         params.push_back(std::move(value));
     }

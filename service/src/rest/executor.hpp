@@ -104,6 +104,14 @@ class RowSet {
 
 class Executor {
   public:
+    // The most rows of one list, the top level's or one embedded list's; the rest is cut off, as the
+    // hosted service's row limit cuts it.
+    static constexpr std::int64_t MAX_ROWS = 10'000;
+    // What one answer may cost, all its lists together: rows read, and text written (a row embedded in many
+    // parents counts once per parent). Beyond either the request is refused instead of built.
+    static constexpr std::size_t MAX_ANSWER_ROWS = 100'000;
+    static constexpr std::size_t MAX_ANSWER_BYTES = 16 * 1024 * 1024;
+
     Executor(db::Database& db, const Clock& clock) : m_db(db), m_clock(clock) {}
 
     ApiResult<RowSet> read(const db::Table& table, const Query& query, const Caller& caller);
@@ -138,13 +146,22 @@ class Executor {
         std::vector<std::int64_t> rowids;
         std::vector<db::SqlValue> groups; // each row's value of the group column, when one is asked for
     };
+    // What one answer has cost so far.
+    struct Budget {
+        std::size_t rows = 0;
+        std::size_t bytes = 0;
+        ApiResult<void> spend(std::size_t rows_read, std::size_t bytes_written);
+    };
 
     ApiResult<Fetched> fetch(const db::Table& table, const std::vector<SelectItem>& items,
                              const std::string& path, const Query& query, Condition condition,
-                             const std::string& group_column, bool page_in_sql, const Caller& caller);
+                             const std::string& group_column, bool page_in_sql, const Caller& caller,
+                             Budget& budget);
     ApiResult<Condition> access_condition(const db::Table& table, const Caller& caller, const Query& query,
                                           const std::string& path);
     db::SqlValue default_value(const db::Column& column, const Caller& caller) const;
+    ApiResult<void> check_reference(const db::Table& table, const db::Column& column,
+                                    const db::SqlValue& value, const Caller& caller);
 
     db::Database& m_db;
     const Clock& m_clock;

@@ -26,8 +26,10 @@ class SelectParser {
     explicit SelectParser(std::string_view text) : m_text(text) {}
 
     ApiResult<std::vector<SelectItem>> list(int depth) {
-        if (depth > 8)
-            return parse_error("failed to parse select parameter", "embedding is nested too deeply");
+        if (depth > MAX_EMBED_DEPTH)
+            return parse_error("failed to parse select parameter", "embedding is nested more than " +
+                                                                       std::to_string(MAX_EMBED_DEPTH) +
+                                                                       " levels deep");
         std::vector<SelectItem> items;
         while (true) {
             skip_space();

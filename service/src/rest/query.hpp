@@ -60,6 +60,10 @@ struct Query {
     std::vector<std::string> columns;
 };
 
+// How deeply select lists may embed relations in one another: every level multiplies the rows an answer
+// can hold.
+constexpr int MAX_EMBED_DEPTH = 3;
+
 bool is_identifier(std::string_view text);
 
 ApiResult<std::vector<SelectItem>> parse_select(std::string_view text);

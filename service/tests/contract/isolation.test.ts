@@ -67,13 +67,49 @@ describe('another user', () => {
     const { data: mine } = await other.from('conversations').insert({ title: '내 대화' }).select('id').single();
     const embedded = await other.from('conversations').select('id, messages(id)').eq('id', mine!.id).single();
     expect(embedded.data).toEqual({ id: mine!.id, messages: [] });
-    const ownerMessage = (await owner.from('messages').select('id, conversation_id').limit(1).single()).data!;
-    const sneaky = await other.from('messages').insert({ conversation_id: ownerMessage.conversation_id, role: 'user', content: 'x' });
-    // The foreign key exists, but the row would still be the other user's own and invisible to the owner.
-    if (!sneaky.error) {
-      const ownerView = await owner.from('messages').select('content').eq('conversation_id', ownerMessage.conversation_id).eq('content', 'x');
-      expect(ownerView.data).toEqual([]);
+  });
+
+  it('cannot hang rows on the owner rows, and learns from the refusal no more than from an unknown id', async () => {
+    const { data: conversation } = await owner.from('conversations').insert({ title: '곧 지울 대화' }).select('id').single();
+    const { data: message } = await owner
+      .from('messages')
+      .insert({ conversation_id: conversation!.id, role: 'user', content: '주인 말' })
+      .select('id')
+      .single();
+    const { data: session } = await owner.from('workout_sessions').select('id').limit(1).single();
+    const { data: mine } = await other.from('conversations').insert({ title: '내 대화' }).select('id').single();
+    const { data: myMessage } = await other
+      .from('messages')
+      .insert({ conversation_id: mine!.id, role: 'user', content: '내 말' })
+      .select('id')
+      .single();
+    const unknown = '00000000-0000-4000-8000-000000000000';
+    const attempts: [string, string, (target: string) => PromiseLike<{ status: number; error: unknown }>][] = [
+      ['a message in the owner conversation', conversation!.id, (id) => other.from('messages').insert({ conversation_id: id, role: 'user', content: 'x' })],
+      ['a memory under the owner message', message!.id, (id) => other.from('memories').insert({ content: 'x', message_id: id })],
+      ['a set in the owner workout', session!.id, (id) => other.from('workout_sets').insert({ session_id: id, exercise_id: 'squat' })],
+      ['a message moved into the owner conversation', conversation!.id, (id) => other.from('messages').update({ conversation_id: id }).eq('id', myMessage!.id)],
+      ['an upsert into the owner conversation', conversation!.id, (id) => other.from('messages').upsert({ id: myMessage!.id, conversation_id: id, role: 'user', content: 'x' })],
+    ];
+    for (const [name, ownerRow, attempt] of attempts) {
+      const refused = await attempt(ownerRow);
+      const missing = await attempt(unknown);
+      expect(refused.status, name).toBe(409);
+      expect(refused.error, name).toMatchObject({ code: '23503', details: null });
+      expect(refused.error, name).toEqual(missing.error);
     }
+    // The owner's delete cascades into the owner's rows only.
+    await owner.from('conversations').delete().eq('id', conversation!.id);
+    expect((await other.from('messages').select('id, conversation_id')).data).toEqual([{ id: myMessage!.id, conversation_id: mine!.id }]);
+    expect((await other.from('memories').select('id')).data).toEqual([]);
+  });
+
+  it('cannot take the id of an owner row, and is not told the database text', async () => {
+    const { data: webtoon } = await owner.from('webtoons').select('id').limit(1).single();
+    const reused = await other.from('webtoons').insert({ id: webtoon!.id, title: '같은 아이디', days: ['mon'] });
+    expect(reused.status).toBe(409);
+    expect(reused.error).toMatchObject({ code: '23505', details: null });
+    expect(JSON.stringify(reused.error)).not.toMatch(/UNIQUE|webtoons\.id/);
   });
 
   it('changes and deletes nothing of the owner, whatever the filter', async () => {
