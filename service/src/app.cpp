@@ -72,10 +72,10 @@ Result<std::unique_ptr<db::Database>> open_data_file(const std::string& data_dir
         db::Schema::instance().ddl() + auth::Accounts::ddl() + auth::oauth_ddl() + rpc::procedures_ddl();
     auto created = db->exec(ddl);
     if (!created)
-        return fail("데이터 파일의 표를 만들지 못했어요: " + created.error().details);
+        return fail("데이터 파일의 표를 만들지 못했어요: " + created.error().describe());
     auto catalogued = rpc::install_instrument_catalog(*db);
     if (!catalogued)
-        return fail("종목 목록을 넣지 못했어요: " + catalogued.error().details);
+        return fail("종목 목록을 넣지 못했어요: " + catalogued.error().describe());
     return db;
 }
 
@@ -109,11 +109,17 @@ Result<std::unique_ptr<Service>> Service::open(const Options& options) {
                           "http://" + options.address + ":" + std::to_string(options.port) + "/auth/v1"));
     auto loaded = service->m_accounts->load_sessions();
     if (!loaded)
-        return fail("세션을 읽지 못했어요: " + loaded.error().details);
+        return fail("세션을 읽지 못했어요: " + loaded.error().describe());
     service->m_executor = std::make_unique<rest::Executor>(*service->m_db, service->m_clock);
-    service->m_context.reset(new Context{service->m_io, service->m_workers, *service->m_db, service->m_clock,
+    service->m_pool = NEUGEUT_TRY(db::Pool::start(*service->m_db, options.data_dir + "/neugeut.db", {}));
+    service->m_context.reset(new Context{service->m_io, service->m_workers, service->m_signup_hashing,
+                                         *service->m_pool, *service->m_db, service->m_clock,
                                          *service->m_accounts, *service->m_executor, service->m_options,
                                          service->m_router, service->m_functions});
+    // A server function that answers once does its work, database included, on the writer.
+    service->m_functions.run_handlers_with([pool = service->m_pool.get()](std::function<void()> handler) {
+        pool->write([handler = std::move(handler)](db::Database&) { handler(); });
+    });
     add_auth_routes(*service->m_context);
     add_oauth_routes(*service->m_context);
     add_rest_routes(*service->m_context);
@@ -128,7 +134,12 @@ Result<std::unique_ptr<Service>> Service::open(const Options& options) {
 }
 
 Service::~Service() {
+    // Hashing hands its results on to the database, so it ends first; the database work then finishes
+    // what it was given, while the connections it uses still exist.
     m_workers.join();
+    m_signup_hashing.join();
+    if (m_pool)
+        m_pool->stop();
 }
 
 void Service::dispatch(const std::shared_ptr<http::Exchange>& exchange) {

@@ -6,6 +6,7 @@
 #include "auth/accounts.hpp"
 #include "clock.hpp"
 #include "db/database.hpp"
+#include "db/pool.hpp"
 #include "http/router.hpp"
 #include "http/server.hpp"
 #include "options.hpp"
@@ -21,7 +22,14 @@ namespace neugeut::service {
 
 struct Context {
     boost::asio::io_context& io;
+    // Password checks of sign-in (slow on purpose), off the io thread.
     boost::asio::thread_pool& workers;
+    // Password hashing of sign-up, apart from sign-in's: a flood of sign-ups never delays a sign-in.
+    boost::asio::thread_pool& signup_hashing;
+    // Every piece of database work goes through here, off the io thread.
+    db::Pool& database;
+    // The writer's connection and the REST executor over it. Only for work running on the database
+    // writer: work handed to `database.write`, and the handlers of server functions, which run there.
     db::Database& db;
     Clock& clock;
     auth::Accounts& accounts;
@@ -30,17 +38,7 @@ struct Context {
     http::Router& router;
     http::FunctionRegistry& functions;
 
-    // Runs slow work (password hashing) off the io thread, then continues on it with the result.
-    template <typename Work, typename Then> void offload(Work work, Then then) {
-        boost::asio::post(workers, [this, work = std::move(work), then = std::move(then)]() mutable {
-            auto result = work();
-            boost::asio::post(io, [then = std::move(then), result = std::move(result)]() mutable {
-                then(std::move(result));
-            });
-        });
-    }
-
-    // The caller a REST or function request speaks for: a signed-in user, or anonymous.
+    // The caller a REST or function request speaks for: a signed-in user, or anonymous. Any thread.
     ApiResult<rest::Caller> caller_of(const http::Request& request) const;
 };
 
@@ -72,8 +70,10 @@ class Service {
     Options m_options;
     boost::asio::io_context m_io{1};
     boost::asio::thread_pool m_workers{2};
+    boost::asio::thread_pool m_signup_hashing{1};
     Clock m_clock;
     std::unique_ptr<db::Database> m_db;
+    std::unique_ptr<db::Pool> m_pool;
     std::unique_ptr<auth::Accounts> m_accounts;
     std::unique_ptr<rest::Executor> m_executor;
     http::Router m_router;

@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 namespace neugeut::service::auth {
 
 namespace {
@@ -52,25 +54,32 @@ CREATE INDEX IF NOT EXISTS auth_refresh_tokens_session ON auth_refresh_tokens(se
 
 ApiResult<void> Accounts::load_sessions() {
     auto statement = NEUGEUT_TRY(m_db.prepare("SELECT id FROM auth_sessions"));
+    std::lock_guard lock(m_mutex);
     while (NEUGEUT_TRY(statement->step()))
         m_live_sessions.insert(std::string(statement->text(0)));
     return {};
 }
 
-ApiResult<std::optional<User>> Accounts::find_user(const char* where, const std::string& value) {
-    auto statement = NEUGEUT_TRY(m_db.prepare(std::string(USER_COLUMNS) + where));
+bool Accounts::session_alive(const std::string& session_id) const {
+    std::lock_guard lock(m_mutex);
+    return m_live_sessions.count(session_id) > 0;
+}
+
+ApiResult<std::optional<User>> Accounts::find_user(db::Database& db, const char* where,
+                                                   const std::string& value) {
+    auto statement = NEUGEUT_TRY(db.prepare(std::string(USER_COLUMNS) + where));
     statement->bind(1, value);
     if (!NEUGEUT_TRY(statement->step()))
         return std::optional<User>();
     return std::optional<User>(user_from(*statement));
 }
 
-ApiResult<std::optional<User>> Accounts::find_by_email(const std::string& email) {
-    return find_user("WHERE email = ?", email);
+ApiResult<std::optional<User>> Accounts::find_by_email(db::Database& db, const std::string& email) {
+    return find_user(db, "WHERE email = ?", email);
 }
 
-ApiResult<std::optional<User>> Accounts::find_by_id(const std::string& id) {
-    return find_user("WHERE id = ?", id);
+ApiResult<std::optional<User>> Accounts::find_by_id(db::Database& db, const std::string& id) {
+    return find_user(db, "WHERE id = ?", id);
 }
 
 ApiResult<User> Accounts::create_user(const std::string& email, const std::string& password_hash,
@@ -125,6 +134,7 @@ ApiResult<IssuedSession> Accounts::start_session(const User& user) {
     signed_in.last_sign_in_at = now;
     auto session = NEUGEUT_TRY(issue(signed_in, session_id));
     NEUGEUT_TRY(transaction.commit());
+    std::lock_guard lock(m_mutex);
     m_live_sessions.insert(session_id);
     return session;
 }
@@ -171,6 +181,7 @@ ApiResult<IssuedSession> Accounts::refresh(const std::string& refresh_token) {
 
 ApiResult<void> Accounts::end_session(const std::string& session_id) {
     NEUGEUT_TRY(m_db.run("DELETE FROM auth_sessions WHERE id = ?", {session_id}));
+    std::lock_guard lock(m_mutex);
     m_live_sessions.erase(session_id);
     return {};
 }
@@ -194,18 +205,26 @@ ApiResult<void> Accounts::sign_out(const Claims& claims, SignOutScope scope) {
 Result<Claims, TokenProblem> Accounts::verify(std::string_view access_token) const {
     Millis now = m_clock.now();
     std::string key(access_token);
-    auto cached = m_verified.find(key);
-    if (cached == m_verified.end()) {
+    std::optional<Claims> known;
+    {
+        std::lock_guard lock(m_mutex);
+        if (auto cached = m_verified.find(key); cached != m_verified.end())
+            known = cached->second;
+    }
+    if (!known) {
+        // The MAC outside the lock: other threads' checks need not wait for it.
         auto claims = m_signer.verify(access_token, now);
         if (!claims)
             return claims;
+        known = *claims;
+        std::lock_guard lock(m_mutex);
         if (m_verified.size() >= 4096)
             m_verified.clear();
-        cached = m_verified.emplace(std::move(key), *claims).first;
+        m_verified.emplace(std::move(key), *claims);
     }
-    if (cached->second.expires_at <= now || !session_alive(cached->second.session_id))
+    if (known->expires_at <= now || !session_alive(known->session_id))
         return Unexpected<TokenProblem>{TokenProblem::Expired};
-    return cached->second;
+    return *known;
 }
 
 std::string Accounts::user_json(const User& user) {
@@ -242,25 +261,93 @@ std::string Accounts::session_json(const IssuedSession& session) {
     return body.dump();
 }
 
-void FailureLimiter::trim(std::deque<Millis>& times, Millis now) const {
-    while (!times.empty() && now - times.front() > m_window)
-        times.pop_front();
+Millis AttemptThrottle::delay_after(int failures) {
+    if (failures < FREE_FAILURES)
+        return 0;
+    Millis delay = FIRST_DELAY;
+    for (int i = FREE_FAILURES; i < failures && delay < LONGEST_DELAY; ++i)
+        delay *= 2;
+    return std::min(delay, LONGEST_DELAY);
 }
 
-bool FailureLimiter::blocked(const std::string& key, Millis now) {
-    auto found = m_failures.find(key);
-    if (found == m_failures.end())
-        return false;
-    trim(found->second, now);
-    return found->second.size() >= m_max;
+AttemptThrottle::Decision AttemptThrottle::begin(const std::string& key, Millis now) {
+    std::lock_guard lock(m_mutex);
+    if (m_keys.size() >= MOST_KEYS)
+        forget_old(now);
+    State& state = m_keys[key];
+    if (state.failures > 0 && now - state.last_failure > MEMORY)
+        state.failures = 0;
+    // Within the free failures, as many attempts at once as failures are left; beyond them, one at a time
+    // and only once the delay since the last failure has passed.
+    if (state.failures + state.in_flight < FREE_FAILURES) {
+        ++state.in_flight;
+        return {true, 0};
+    }
+    if (state.failures < FREE_FAILURES || state.in_flight > 0)
+        return {false, FIRST_DELAY}; // the outcome of attempts under way decides; ask again shortly
+    Millis open_at = state.last_failure + delay_after(state.failures);
+    if (now < open_at)
+        return {false, open_at - now};
+    ++state.in_flight;
+    return {true, 0};
 }
 
-void FailureLimiter::record(const std::string& key, Millis now) {
-    auto& times = m_failures[key];
-    trim(times, now);
-    times.push_back(now);
-    if (m_failures.size() > 10000)
-        m_failures.clear(); // a flood of distinct keys must not grow memory without bound
+void AttemptThrottle::succeeded(const std::string& key) {
+    std::lock_guard lock(m_mutex);
+    m_keys.erase(key);
+}
+
+void AttemptThrottle::failed(const std::string& key, Millis now) {
+    std::lock_guard lock(m_mutex);
+    State& state = m_keys[key];
+    state.in_flight = std::max(0, state.in_flight - 1);
+    ++state.failures;
+    state.last_failure = now;
+}
+
+void AttemptThrottle::abandoned(const std::string& key) {
+    std::lock_guard lock(m_mutex);
+    auto found = m_keys.find(key);
+    if (found == m_keys.end())
+        return;
+    found->second.in_flight = std::max(0, found->second.in_flight - 1);
+    if (found->second.in_flight == 0 && found->second.failures == 0)
+        m_keys.erase(found);
+}
+
+// Many keys (addresses made up by the thousand) must not grow memory without bound: first go the keys
+// whose failures are forgotten anyway, then those that are not waiting out a delay. A key with attempts
+// under way always stays.
+void AttemptThrottle::forget_old(Millis now) {
+    std::erase_if(m_keys, [&](const auto& entry) {
+        return entry.second.in_flight == 0 && now - entry.second.last_failure > MEMORY;
+    });
+    if (m_keys.size() < MOST_KEYS)
+        return;
+    std::erase_if(m_keys, [&](const auto& entry) {
+        const State& state = entry.second;
+        return state.in_flight == 0 && now >= state.last_failure + delay_after(state.failures);
+    });
+}
+
+AttemptThrottle::Decision SignUpGate::enter(Millis now) {
+    std::lock_guard lock(m_mutex);
+    if (m_refilled_at == 0)
+        m_refilled_at = now;
+    m_tokens = std::min(BURST, m_tokens + static_cast<double>(now - m_refilled_at) / REFILL_EVERY);
+    m_refilled_at = now;
+    if (m_in_flight >= MOST_AT_ONCE)
+        return {false, 1000};
+    if (m_tokens < 1)
+        return {false, static_cast<Millis>((1 - m_tokens) * REFILL_EVERY) + 1};
+    m_tokens -= 1;
+    ++m_in_flight;
+    return {true, 0};
+}
+
+void SignUpGate::leave() {
+    std::lock_guard lock(m_mutex);
+    m_in_flight = std::max(0, m_in_flight - 1);
 }
 
 } // namespace neugeut::service::auth

@@ -9,8 +9,8 @@
 #include "db/database.hpp"
 #include "errors.hpp"
 
-#include <deque>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -44,8 +44,13 @@ class Accounts {
     static const char* ddl();
     ApiResult<void> load_sessions();
 
-    ApiResult<std::optional<User>> find_by_email(const std::string& email);
-    ApiResult<std::optional<User>> find_by_id(const std::string& id);
+    ApiResult<std::optional<User>> find_by_email(const std::string& email) {
+        return find_by_email(m_db, email);
+    }
+    ApiResult<std::optional<User>> find_by_id(const std::string& id) { return find_by_id(m_db, id); }
+    // The same on another connection (a reader's), for work off the writer.
+    static ApiResult<std::optional<User>> find_by_email(db::Database& db, const std::string& email);
+    static ApiResult<std::optional<User>> find_by_id(db::Database& db, const std::string& id);
     // Creates the account and its profile row, not yet onboarded.
     ApiResult<User> create_user(const std::string& email, const std::string& password_hash,
                                 const std::string& user_metadata);
@@ -55,40 +60,87 @@ class Accounts {
     ApiResult<IssuedSession> refresh(const std::string& refresh_token);
     ApiResult<void> sign_out(const Claims& claims, SignOutScope scope);
 
-    // A token that verifies and whose session is still open.
+    // A token that verifies and whose session is still open. Any thread.
     Result<Claims, TokenProblem> verify(std::string_view access_token) const;
     const TokenSigner& signer() const { return m_signer; }
-    bool session_alive(const std::string& session_id) const { return m_live_sessions.count(session_id) > 0; }
+    // Any thread.
+    bool session_alive(const std::string& session_id) const;
 
     static std::string user_json(const User& user);
     static std::string session_json(const IssuedSession& session);
 
   private:
-    ApiResult<std::optional<User>> find_user(const char* where, const std::string& value);
+    static ApiResult<std::optional<User>> find_user(db::Database& db, const char* where,
+                                                    const std::string& value);
     ApiResult<IssuedSession> issue(const User& user, const std::string& session_id);
     ApiResult<void> end_session(const std::string& session_id);
 
+    // The data file is the writer's connection: every method that reads or writes it runs on the database
+    // writer. The sessions and the verified tokens are read by every thread that checks a token.
     db::Database& m_db;
     const Clock& m_clock;
     TokenSigner m_signer;
+    mutable std::mutex m_mutex;
     std::unordered_set<std::string> m_live_sessions;
     // Tokens already verified, so a client's every request does not pay for decoding and the MAC again.
     mutable std::unordered_map<std::string, Claims> m_verified;
 };
 
-// Counts recent failures per key (an address, a client) and blocks a key that failed too often.
-class FailureLimiter {
+// Password attempts per account (the address it names). The first few failures cost nothing; after them
+// each further attempt waits longer, up to a bound, so guessing is slow while the owner is at most kept
+// waiting for a moment, never locked out. Attempts are counted when they start, before the password is
+// checked, so a burst of parallel ones cannot slip past the count. Any thread.
+class AttemptThrottle {
   public:
-    FailureLimiter(std::size_t max_failures, Millis window) : m_max(max_failures), m_window(window) {}
-    bool blocked(const std::string& key, Millis now);
-    void record(const std::string& key, Millis now);
-    void clear(const std::string& key) { m_failures.erase(key); }
+    static constexpr int FREE_FAILURES = 5;
+    static constexpr Millis FIRST_DELAY = 1000; // doubles with each further failure
+    static constexpr Millis LONGEST_DELAY = 30'000;
+    // Failures older than this are forgotten.
+    static constexpr Millis MEMORY = 15 * 60 * 1000;
+    static constexpr std::size_t MOST_KEYS = 10'000;
+
+    struct Decision {
+        bool allowed;
+        Millis retry_after; // when refused
+    };
+    // Takes a turn for the key, or says how long until there is one.
+    Decision begin(const std::string& key, Millis now);
+    // Ends the turn taken by begin: the password was right, wrong, or never checked (a failure of the
+    // service's own, which counts against nobody).
+    void succeeded(const std::string& key);
+    void failed(const std::string& key, Millis now);
+    void abandoned(const std::string& key);
 
   private:
-    void trim(std::deque<Millis>& times, Millis now) const;
-    std::size_t m_max;
-    Millis m_window;
-    std::unordered_map<std::string, std::deque<Millis>> m_failures;
+    struct State {
+        int failures = 0;
+        int in_flight = 0;
+        Millis last_failure = 0;
+    };
+    static Millis delay_after(int failures);
+    void forget_old(Millis now);
+
+    std::mutex m_mutex;
+    std::unordered_map<std::string, State> m_keys;
+};
+
+// Sign-ups: a few at a time (the hashing behind them is slow on purpose) and a bounded number over time.
+// Any thread.
+class SignUpGate {
+  public:
+    static constexpr int MOST_AT_ONCE = 4;
+    static constexpr double BURST = 100;
+    static constexpr Millis REFILL_EVERY = 1000; // one more sign-up allowed per this long
+
+    // Takes a place, or says how long until one may be free.
+    AttemptThrottle::Decision enter(Millis now);
+    void leave();
+
+  private:
+    std::mutex m_mutex;
+    int m_in_flight = 0;
+    double m_tokens = BURST;
+    Millis m_refilled_at = 0;
 };
 
 } // namespace neugeut::service::auth

@@ -4,6 +4,7 @@
 #include "auth/user_token.hpp"
 #include "crypto.hpp"
 
+#include <boost/asio/post.hpp>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -17,12 +18,19 @@ namespace {
 using http::Exchange;
 using http::Response;
 
-constexpr std::size_t MAX_FAILURES_PER_ADDRESS = 5;
-constexpr std::size_t MAX_FAILURES_PER_CLIENT = 30;
-constexpr Millis FAILURE_WINDOW = 5 * 60 * 1000;
+// The user data a sign-up may carry. It travels inside every access token, and a token must stay well
+// under the size of a request head, or the account could never call the service again.
+constexpr std::size_t MAX_USER_DATA = 4096;
+constexpr std::size_t MAX_EMAIL = 255;
 
 void answer_error(const std::shared_ptr<Exchange>& exchange, const ApiError& error) {
     exchange->respond(Response::error(error));
+}
+
+ApiError rate_limited(Millis retry_after) {
+    auto error = ApiError::make(ErrorCode::OverRequestRateLimit, "Request rate limit reached");
+    error.retry_after = static_cast<int>(std::max<Millis>(1, (retry_after + 999) / 1000));
+    return error;
 }
 
 std::string trim_lower(std::string text) {
@@ -34,21 +42,34 @@ std::string trim_lower(std::string text) {
     return text;
 }
 
-bool valid_email(const std::string& email) {
+bool is_alnum(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// The address form the hosted service accepts: a local part of letters, digits and the punctuation
+// "!#$%&'*+/=?^_`{|}~.-", then "@" and one or more labels of letters, digits and inner hyphens, 1 to 63
+// characters each, separated by single dots.
+bool valid_email(std::string_view email) {
     auto at = email.find('@');
-    if (email.size() > 254 || at == std::string::npos || at == 0 ||
-        email.find('@', at + 1) != std::string::npos)
+    if (at == 0 || at == std::string_view::npos)
         return false;
-    std::string domain = email.substr(at + 1);
-    auto dot = domain.rfind('.');
-    if (dot == std::string::npos || dot == 0 || dot + 2 > domain.size() ||
-        domain.find("..") != std::string::npos)
-        return false;
-    for (unsigned char c : email)
-        if (c <= ' ' || c == '(' || c == ')' || c == ',' || c == ';' || c == ':' || c == '<' || c == '>' ||
-            c == '"' || c == '[' || c == ']' || c == '\\' || c >= 0x7f)
+    constexpr std::string_view LOCAL_PUNCTUATION = ".!#$%&'*+/=?^_`{|}~-";
+    for (char c : email.substr(0, at))
+        if (!is_alnum(c) && LOCAL_PUNCTUATION.find(c) == std::string_view::npos)
             return false;
-    return true;
+    std::string_view domain = email.substr(at + 1);
+    for (;;) {
+        auto dot = domain.find('.');
+        std::string_view label = domain.substr(0, dot);
+        if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-')
+            return false;
+        for (char c : label)
+            if (!is_alnum(c) && c != '-')
+                return false;
+        if (dot == std::string_view::npos)
+            return true;
+        domain.remove_prefix(dot + 1);
+    }
 }
 
 std::size_t code_points(const std::string& text) {
@@ -82,17 +103,66 @@ const std::string& decoy_hash() {
 }
 
 struct AuthState {
-    auth::FailureLimiter per_address{MAX_FAILURES_PER_ADDRESS, FAILURE_WINDOW};
-    auth::FailureLimiter per_client{MAX_FAILURES_PER_CLIENT, FAILURE_WINDOW};
+    auth::AttemptThrottle sign_ins;
+    auth::SignUpGate sign_ups;
 };
 
-void sign_up(Context& context, const std::shared_ptr<Exchange>& exchange) {
+// A sign-up's place at the gate, given back however the sign-up ends (answered, failed, or dropped at
+// shutdown): whoever holds the last copy lets go.
+class SignUpPlace {
+  public:
+    explicit SignUpPlace(std::shared_ptr<AuthState> state) : m_state(std::move(state)) {}
+    ~SignUpPlace() { m_state->sign_ups.leave(); }
+    SignUpPlace(const SignUpPlace&) = delete;
+
+  private:
+    std::shared_ptr<AuthState> m_state;
+};
+
+// A sign-in's turn at the throttle, likewise: unless settled as right or wrong, it ends as abandoned.
+class SignInTurn {
+  public:
+    SignInTurn(std::shared_ptr<AuthState> state, std::string email)
+        : m_state(std::move(state)), m_email(std::move(email)) {}
+    ~SignInTurn() {
+        if (!m_settled)
+            m_state->sign_ins.abandoned(m_email);
+    }
+    SignInTurn(const SignInTurn&) = delete;
+    void succeeded() {
+        m_settled = true;
+        m_state->sign_ins.succeeded(m_email);
+    }
+    void failed(Millis now) {
+        m_settled = true;
+        m_state->sign_ins.failed(m_email, now);
+    }
+
+  private:
+    std::shared_ptr<AuthState> m_state;
+    std::string m_email;
+    bool m_settled = false;
+};
+
+void answer_session(Context& context, const std::shared_ptr<Exchange>& exchange, const auth::User& user) {
+    auto session = context.accounts.start_session(user);
+    if (!session)
+        return answer_error(exchange, session.error());
+    exchange->respond(Response::json(200, auth::Accounts::session_json(*session)));
+}
+
+// 1. The request's own checks, on the io thread; 2. the address not taken, on a reader; 3. the hash, on
+// sign-up's own thread; 4. the account and its session, on the writer.
+void sign_up(Context& context, const std::shared_ptr<AuthState>& state,
+             const std::shared_ptr<Exchange>& exchange) {
     auto body = json_body(exchange->request());
     if (!body)
         return answer_error(exchange, body.error());
     std::string email = trim_lower(text_field(*body, "email"));
     std::string password = text_field(*body, "password");
-    // 1. The address, 2. the password's presence and length, 3. an existing account.
+    if (email.size() > MAX_EMAIL)
+        return answer_error(exchange,
+                            ApiError::make(ErrorCode::ValidationFailed, "An email address is too long"));
     if (!valid_email(email))
         return answer_error(exchange, ApiError::make(ErrorCode::ValidationFailed,
                                                      "Unable to validate email address: invalid format"));
@@ -105,33 +175,45 @@ void sign_up(Context& context, const std::shared_ptr<Exchange>& exchange) {
     if (code_points(password) < 6)
         return answer_error(
             exchange, ApiError::make(ErrorCode::WeakPassword, "Password should be at least 6 characters."));
-    auto existing = context.accounts.find_by_email(email);
-    if (!existing)
-        return answer_error(exchange, existing.error());
-    if (*existing)
-        return answer_error(exchange,
-                            ApiError::make(ErrorCode::UserAlreadyExists, "User already registered"));
     std::string metadata = "{}";
     if (auto data = body->find("data"); data != body->end() && data->is_object())
-        metadata = data->dump();
+        metadata = data->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    if (metadata.size() > MAX_USER_DATA)
+        return answer_error(exchange, ApiError::make(ErrorCode::ValidationFailed,
+                                                     "User data is too large: at most " +
+                                                         std::to_string(MAX_USER_DATA) + " bytes of JSON"));
+    auto entered = state->sign_ups.enter(context.clock.now());
+    if (!entered.allowed)
+        return answer_error(exchange, rate_limited(entered.retry_after));
+    auto place = std::make_shared<SignUpPlace>(state);
 
-    context.offload([password] { return crypto::hash_password(password); },
-                    [&context, exchange, email, metadata](std::string hash) {
-                        auto user = context.accounts.create_user(email, hash, metadata);
-                        if (!user) {
-                            if (user.error().code == ErrorCode::UniqueViolation)
-                                return answer_error(exchange, ApiError::make(ErrorCode::UserAlreadyExists,
-                                                                             "User already registered"));
-                            return answer_error(exchange, user.error());
-                        }
-                        auto session = context.accounts.start_session(*user);
-                        if (!session)
-                            return answer_error(exchange, session.error());
-                        exchange->respond(Response::json(200, auth::Accounts::session_json(*session)));
-                    });
+    context.database.read([&context, exchange, place, email, password, metadata](db::Database& db) {
+        auto existing = auth::Accounts::find_by_email(db, email);
+        if (!existing)
+            return answer_error(exchange, existing.error());
+        if (*existing)
+            return answer_error(exchange,
+                                ApiError::make(ErrorCode::UserAlreadyExists, "User already registered"));
+        boost::asio::post(context.signup_hashing, [&context, exchange, place, email, password, metadata] {
+            std::string hash = crypto::hash_password(password);
+            context.database.write([&context, exchange, place, email, hash, metadata](db::Database&) {
+                auto user = context.accounts.create_user(email, hash, metadata);
+                if (!user) {
+                    if (user.error().code == ErrorCode::UniqueViolation)
+                        return answer_error(exchange, ApiError::make(ErrorCode::UserAlreadyExists,
+                                                                     "User already registered"));
+                    return answer_error(exchange, user.error());
+                }
+                answer_session(context, exchange, *user);
+            });
+        });
+    });
 }
 
-void password_grant(Context& context, AuthState& state, const std::shared_ptr<Exchange>& exchange) {
+// The attempt is counted before anything else is done for it; 1. the account, on a reader; 2. the
+// password check, on sign-in's threads; 3. the session, on the writer.
+void password_grant(Context& context, const std::shared_ptr<AuthState>& state,
+                    const std::shared_ptr<Exchange>& exchange) {
     auto body = json_body(exchange->request());
     if (!body)
         return answer_error(exchange, body.error());
@@ -139,34 +221,28 @@ void password_grant(Context& context, AuthState& state, const std::shared_ptr<Ex
     std::string password = text_field(*body, "password");
     if (email.empty() || password.empty())
         return answer_error(exchange, ApiError::make(ErrorCode::ValidationFailed, "missing email or phone"));
-    Millis now = context.clock.now();
-    std::string client = exchange->request().remote_address;
-    if (state.per_address.blocked(email, now) || state.per_client.blocked(client, now))
-        return answer_error(exchange,
-                            ApiError::make(ErrorCode::OverRequestRateLimit, "Request rate limit reached"));
-    auto user = context.accounts.find_by_email(email);
-    if (!user)
-        return answer_error(exchange, user.error());
-    std::string hash = *user ? (*user)->password_hash : std::string();
-    context.offload(
-        [hash, password] {
-            return hash.empty() ? (crypto::verify_password(decoy_hash(), password), false)
-                                : crypto::verify_password(hash, password);
-        },
-        [&context, &state, exchange, email, client, user = *user](bool matches) {
-            Millis at = context.clock.now();
-            if (!matches || !user) {
-                state.per_address.record(email, at);
-                state.per_client.record(client, at);
+    auto turn = state->sign_ins.begin(email, context.clock.now());
+    if (!turn.allowed)
+        return answer_error(exchange, rate_limited(turn.retry_after));
+    auto attempt = std::make_shared<SignInTurn>(state, email);
+
+    context.database.read([&context, exchange, attempt, email, password](db::Database& db) {
+        auto user = auth::Accounts::find_by_email(db, email);
+        if (!user)
+            return answer_error(exchange, user.error());
+        boost::asio::post(context.workers, [&context, exchange, attempt, password, user = *user] {
+            bool matches = user ? crypto::verify_password(user->password_hash, password)
+                                : (crypto::verify_password(decoy_hash(), password), false);
+            if (!matches) {
+                attempt->failed(context.clock.now());
                 return answer_error(
                     exchange, ApiError::make(ErrorCode::InvalidCredentials, "Invalid login credentials"));
             }
-            state.per_address.clear(email);
-            auto session = context.accounts.start_session(*user);
-            if (!session)
-                return answer_error(exchange, session.error());
-            exchange->respond(Response::json(200, auth::Accounts::session_json(*session)));
+            attempt->succeeded();
+            context.database.write(
+                [&context, exchange, user](db::Database&) { answer_session(context, exchange, *user); });
         });
+    });
 }
 
 void refresh_grant(Context& context, const std::shared_ptr<Exchange>& exchange) {
@@ -177,10 +253,12 @@ void refresh_grant(Context& context, const std::shared_ptr<Exchange>& exchange) 
     if (token.empty())
         return answer_error(exchange, ApiError::make(ErrorCode::RefreshTokenNotFound,
                                                      "Invalid Refresh Token: Refresh Token Not Found"));
-    auto session = context.accounts.refresh(token);
-    if (!session)
-        return answer_error(exchange, session.error());
-    exchange->respond(Response::json(200, auth::Accounts::session_json(*session)));
+    context.database.write([&context, exchange, token](db::Database&) {
+        auto session = context.accounts.refresh(token);
+        if (!session)
+            return answer_error(exchange, session.error());
+        exchange->respond(Response::json(200, auth::Accounts::session_json(*session)));
+    });
 }
 
 std::string query_value(const http::Request& request, std::string_view name) {
@@ -214,13 +292,14 @@ ApiResult<auth::Claims> user_claims(const Context& context, const http::Request&
 
 void add_auth_routes(Context& context) {
     auto state = std::make_shared<AuthState>();
-    context.router.add("POST", "/auth/v1/signup",
-                       [&context](const std::shared_ptr<Exchange>& exchange) { sign_up(context, exchange); });
+    context.router.add(
+        "POST", "/auth/v1/signup",
+        [&context, state](const std::shared_ptr<Exchange>& exchange) { sign_up(context, state, exchange); });
     context.router.add(
         "POST", "/auth/v1/token", [&context, state](const std::shared_ptr<Exchange>& exchange) {
             std::string grant = query_value(exchange->request(), "grant_type");
             if (grant == "password")
-                return password_grant(context, *state, exchange);
+                return password_grant(context, state, exchange);
             if (grant == "refresh_token")
                 return refresh_grant(context, exchange);
             answer_error(exchange, ApiError::make(ErrorCode::ValidationFailed, "unsupported_grant_type"));
@@ -238,22 +317,26 @@ void add_auth_routes(Context& context) {
         else if (!scope.empty() && scope != "global")
             return answer_error(exchange, ApiError::make(ErrorCode::ValidationFailed,
                                                          "Unsupported logout scope \"" + scope + "\""));
-        auto done = context.accounts.sign_out(*claims, kind);
-        if (!done)
-            return answer_error(exchange, done.error());
-        exchange->respond(Response::empty(204));
+        context.database.write([&context, exchange, claims = *claims, kind](db::Database&) {
+            auto done = context.accounts.sign_out(claims, kind);
+            if (!done)
+                return answer_error(exchange, done.error());
+            exchange->respond(Response::empty(204));
+        });
     });
     context.router.add("GET", "/auth/v1/user", [&context](const std::shared_ptr<Exchange>& exchange) {
         auto claims = user_claims(context, exchange->request());
         if (!claims)
             return answer_error(exchange, claims.error());
-        auto user = context.accounts.find_by_id(claims->user_id);
-        if (!user)
-            return answer_error(exchange, user.error());
-        if (!*user)
-            return answer_error(exchange, ApiError::make(ErrorCode::UserNotFound,
-                                                         "User from sub claim in JWT does not exist"));
-        exchange->respond(Response::json(200, auth::Accounts::user_json(**user)));
+        context.database.read([exchange, user_id = claims->user_id](db::Database& db) {
+            auto user = auth::Accounts::find_by_id(db, user_id);
+            if (!user)
+                return answer_error(exchange, user.error());
+            if (!*user)
+                return answer_error(exchange, ApiError::make(ErrorCode::UserNotFound,
+                                                             "User from sub claim in JWT does not exist"));
+            exchange->respond(Response::json(200, auth::Accounts::user_json(**user)));
+        });
     });
 }
 

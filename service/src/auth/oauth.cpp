@@ -271,10 +271,13 @@ ApiResult<std::string> consent(Context& context, const std::string& id, const au
 
 } // namespace
 
+// Every step of the consent flow reads and writes the data file in small steps: all of it runs on the
+// database writer, off the io thread.
 void add_oauth_routes(Context& context) {
     context.router.add(
-        "GET", "/auth/v1/oauth/authorize",
-        [&context](const std::shared_ptr<Exchange>& exchange) { authorize(context, exchange); });
+        "GET", "/auth/v1/oauth/authorize", [&context](const std::shared_ptr<Exchange>& exchange) {
+            context.database.write([&context, exchange](db::Database&) { authorize(context, exchange); });
+        });
     context.router.add_prefix(
         "*", "/auth/v1/oauth/authorizations/", [&context](const std::shared_ptr<Exchange>& exchange) {
             const http::Request& request = exchange->request();
@@ -284,14 +287,17 @@ void add_oauth_routes(Context& context) {
             std::string rest = request.path.substr(std::string_view("/auth/v1/oauth/authorizations/").size());
             bool is_consent = rest.ends_with("/consent");
             std::string id = is_consent ? rest.substr(0, rest.size() - 8) : rest;
-            ApiResult<std::string> answer = fail_with(ErrorCode::NotFound, "없는 주소예요", request.path);
-            if (is_consent && request.method() == "POST")
-                answer = consent(context, id, *claims, request.body());
-            else if (!is_consent && request.method() == "GET")
-                answer = details(context, id, *claims);
-            if (!answer)
-                return exchange->respond(Response::error(answer.error()));
-            exchange->respond(Response::json(200, *answer));
+            context.database.write([&context, exchange, claims = *claims, is_consent, id](db::Database&) {
+                const http::Request& request = exchange->request();
+                ApiResult<std::string> answer = fail_with(ErrorCode::NotFound, "없는 주소예요", request.path);
+                if (is_consent && request.method() == "POST")
+                    answer = consent(context, id, claims, request.body());
+                else if (!is_consent && request.method() == "GET")
+                    answer = details(context, id, claims);
+                if (!answer)
+                    return exchange->respond(Response::error(answer.error()));
+                exchange->respond(Response::json(200, *answer));
+            });
         });
 }
 

@@ -54,7 +54,12 @@ void FunctionRegistry::route(const std::shared_ptr<Exchange>& exchange) const {
                                                          "Requested function was not found")));
         return;
     }
-    found->second(exchange);
+    const Entry& entry = found->second;
+    if (entry.on_io_thread || !m_runner) {
+        entry.handler(exchange);
+        return;
+    }
+    m_runner([handler = &entry.handler, exchange] { (*handler)(exchange); });
 }
 
 } // namespace neugeut::service::http

@@ -5,6 +5,7 @@
 
 #include "http/server.hpp"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -33,12 +34,28 @@ class Router {
 class FunctionRegistry {
   public:
     static constexpr std::string_view PREFIX = "/functions/v1/";
+    // Runs a function's whole handler elsewhere than the io thread (the service: on the database writer).
+    using Runner = std::function<void(std::function<void()>)>;
 
-    void add(std::string name, Handler handler) { m_functions[std::move(name)] = std::move(handler); }
+    void run_handlers_with(Runner runner) { m_runner = std::move(runner); }
+    // A function that answers once: its handler runs through the runner, so it may do slow work.
+    void add(std::string name, Handler handler) {
+        m_functions[std::move(name)] = Entry{std::move(handler), false};
+    }
+    // A function that streams: its handler runs on the io thread, opens the stream there at once and
+    // hands any slow work on by itself.
+    void add_stream(std::string name, Handler handler) {
+        m_functions[std::move(name)] = Entry{std::move(handler), true};
+    }
     void route(const std::shared_ptr<Exchange>& exchange) const;
 
   private:
-    std::map<std::string, Handler, std::less<>> m_functions;
+    struct Entry {
+        Handler handler;
+        bool on_io_thread;
+    };
+    std::map<std::string, Entry, std::less<>> m_functions;
+    Runner m_runner;
 };
 
 } // namespace neugeut::service::http

@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <iostream>
+
 namespace neugeut::service {
 
 namespace {
@@ -79,15 +81,19 @@ ApiResult<nlohmann::json> parse_body(const http::Request& request) {
     return body;
 }
 
-ApiResult<Response> handle_table(Context& context, const http::Request& request, const db::Table& table) {
-    auto caller = NEUGEUT_TRY(context.caller_of(request));
+bool is_read(const http::Request& request) {
+    return request.method() == "GET" || request.method() == "HEAD";
+}
+
+// Runs on a database connection: a reader's for GET and HEAD, the writer's for the rest.
+ApiResult<Response> handle_table(db::Database& db, rest::Executor& executor, const http::Request& request,
+                                 const db::Table& table, const rest::Caller& caller) {
     auto query = NEUGEUT_TRY(rest::parse_query(request.query));
     Prefer prefer = parse_prefer(request.header("prefer"));
     bool singular = request.header("accept").find(SINGLE_OBJECT) != std::string_view::npos;
     std::string_view method = request.method();
-    rest::Executor& executor = context.executor;
 
-    if (method == "GET" || method == "HEAD") {
+    if (is_read(request)) {
         auto rows = NEUGEUT_TRY(executor.read(table, query, caller));
         std::optional<std::int64_t> total;
         if (prefer.count)
@@ -99,7 +105,7 @@ ApiResult<Response> handle_table(Context& context, const http::Request& request,
         return response;
     }
 
-    db::Transaction transaction(context.db);
+    db::Transaction transaction(db);
     rest::RowSet rows;
     rest::RowIds written;
     int status = 200;
@@ -138,8 +144,13 @@ ApiResult<Response> handle_table(Context& context, const http::Request& request,
     return response;
 }
 
-ApiResult<Response> handle_rpc(Context& context, const http::Request& request, const std::string& name) {
-    auto caller = NEUGEUT_TRY(context.caller_of(request));
+struct RpcCall {
+    const rpc::Procedure* procedure;
+    nlohmann::json args;
+};
+
+// Finds the procedure and reads its arguments, before any database work.
+ApiResult<RpcCall> read_rpc(const http::Request& request, const std::string& name) {
     const auto& procedures = rpc::procedures();
     auto found = procedures.find(name);
     nlohmann::json args = nlohmann::json::object();
@@ -150,7 +161,7 @@ ApiResult<Response> handle_rpc(Context& context, const http::Request& request, c
                 return fail_with(ErrorCode::InvalidBody, "Empty or invalid json",
                                  "Expected an object of arguments");
         }
-    } else if (request.method() == "GET" || request.method() == "HEAD") {
+    } else if (is_read(request)) {
         for (const auto& [key, value] : request.query)
             args[key] = value;
     } else {
@@ -170,32 +181,80 @@ ApiResult<Response> handle_rpc(Context& context, const http::Request& request, c
         if (std::find(found->second.params.begin(), found->second.params.end(), item.key()) ==
             found->second.params.end())
             return not_found();
-    db::Transaction transaction(context.db);
+    // GET and HEAD are safe by their meaning (a browser prefetches them, a proxy repeats them), so they
+    // run only what changes nothing, as a read-only transaction would refuse the rest.
+    if (is_read(request) && !found->second.read_only)
+        return fail_with(ErrorCode::ReadOnlyTransaction,
+                         "cannot execute " + name + " in a read-only transaction", {},
+                         "It changes data: call it with POST");
+    return RpcCall{&found->second, std::move(args)};
+}
+
+ApiResult<Response> run_rpc(db::Database& db, rest::Executor& executor, const RpcCall& call,
+                            const rest::Caller& caller) {
+    rpc::Call arguments{executor, caller, call.args};
+    if (call.procedure->read_only)
+        return Response::json(200, NEUGEUT_TRY(call.procedure->run(arguments)).dump());
+    db::Transaction transaction(db);
     NEUGEUT_TRY(transaction.begin());
-    rpc::Call call{context.executor, caller, args};
-    auto answer = NEUGEUT_TRY(found->second.run(call));
+    auto answer = NEUGEUT_TRY(call.procedure->run(arguments));
     NEUGEUT_TRY(transaction.commit());
     return Response::json(200, answer.dump());
 }
 
 void respond(const std::shared_ptr<Exchange>& exchange, ApiResult<Response> result) {
-    exchange->respond(result ? std::move(*result) : Response::error(result.error()));
+    if (result) {
+        exchange->respond(std::move(*result));
+        return;
+    }
+    if (result.error().code == ErrorCode::Internal)
+        std::cerr << "neugeut-service: " << exchange->request().method() << ' ' << exchange->request().path
+                  << " failed: " << result.error().describe() << '\n';
+    exchange->respond(Response::error(result.error()));
 }
 
 } // namespace
 
 void add_rest_routes(Context& context) {
+    // The caller and the request's shape are checked on the io thread; only work that needs the data
+    // file goes to the database.
     context.router.add_prefix("*", "/rest/v1/rpc/", [&context](const std::shared_ptr<Exchange>& exchange) {
-        std::string name = exchange->request().path.substr(std::string_view("/rest/v1/rpc/").size());
-        respond(exchange, handle_rpc(context, exchange->request(), name));
+        const http::Request& request = exchange->request();
+        std::string name = request.path.substr(std::string_view("/rest/v1/rpc/").size());
+        auto caller = context.caller_of(request);
+        if (!caller)
+            return respond(exchange, Unexpected<ApiError>{caller.error()});
+        auto call = read_rpc(request, name);
+        if (!call)
+            return respond(exchange, Unexpected<ApiError>{call.error()});
+        bool read_only = call->procedure->read_only;
+        auto work = [&context, exchange, caller = *caller, call = std::move(*call)](db::Database& db) {
+            rest::Executor executor(db, context.clock);
+            respond(exchange, run_rpc(db, executor, call, caller));
+        };
+        if (read_only)
+            context.database.read(std::move(work));
+        else
+            context.database.write(std::move(work));
     });
     context.router.add_prefix("*", "/rest/v1/", [&context](const std::shared_ptr<Exchange>& exchange) {
-        std::string name = exchange->request().path.substr(std::string_view("/rest/v1/").size());
+        const http::Request& request = exchange->request();
+        std::string name = request.path.substr(std::string_view("/rest/v1/").size());
         const db::Table* table = rest::is_identifier(name) ? db::Schema::instance().table(name) : nullptr;
         if (!table)
             return respond(exchange, fail_with(ErrorCode::UnknownTable, "Could not find the table 'public." +
                                                                             name + "' in the schema cache"));
-        respond(exchange, handle_table(context, exchange->request(), *table));
+        auto caller = context.caller_of(request);
+        if (!caller)
+            return respond(exchange, Unexpected<ApiError>{caller.error()});
+        auto work = [&context, exchange, table, caller = *caller](db::Database& db) {
+            rest::Executor executor(db, context.clock);
+            respond(exchange, handle_table(db, executor, exchange->request(), *table, caller));
+        };
+        if (is_read(request))
+            context.database.read(std::move(work));
+        else
+            context.database.write(std::move(work));
     });
 }
 

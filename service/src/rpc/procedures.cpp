@@ -414,7 +414,8 @@ const std::map<std::string, Procedure>& procedures() {
         all["cancel_pending_action"] = action_procedure(cancel_action);
         all["revert_pending_action"] = action_procedure(revert_action);
         all["search_instruments"] =
-            Procedure{{"q", "lim"}, [](Call& call) -> ApiResult<json> {
+            Procedure{{"q", "lim"},
+                      [](Call& call) -> ApiResult<json> {
                           std::string text = call.args.contains("q") && call.args["q"].is_string()
                                                  ? call.args["q"].get<std::string>()
                                                  : std::string();
@@ -427,7 +428,8 @@ const std::map<std::string, Procedure>& procedures() {
                                   limit = std::atoll(lim.get<std::string>().c_str());
                           }
                           return search_instruments(call.executor, call.caller, text, limit);
-                      }};
+                      },
+                      true};
         return all;
     }();
     return registry;

@@ -27,6 +27,8 @@ struct Call {
 struct Procedure {
     std::vector<std::string> params;
     std::function<ApiResult<nlohmann::json>(Call&)> run;
+    // Changes nothing: may be called with GET, and runs on a reading connection.
+    bool read_only = false;
 };
 
 const std::map<std::string, Procedure>& procedures();

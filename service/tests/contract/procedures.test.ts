@@ -3,7 +3,7 @@
 
 import type { SupabaseClient } from '@supabase/supabase-js';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { clientFor, type RunningService, startService } from '../support/service';
+import { clientFor, PUBLISHABLE_KEY, type RunningService, startService } from '../support/service';
 
 let service: RunningService;
 let demo: SupabaseClient;
@@ -25,6 +25,29 @@ beforeAll(async () => {
 });
 afterAll(async () => {
   await service?.stop();
+});
+
+describe('calls by GET and HEAD', () => {
+  it('run only the procedures that change nothing', async () => {
+    const { data: pending } = await demo.from('pending_actions').select('id, status').eq('status', 'pending');
+    // Before any test below decides them.
+    expect(pending!.length).toBeGreaterThan(0);
+    for (const name of ['apply_pending_action', 'cancel_pending_action', 'revert_pending_action']) {
+      for (const options of [{ get: true }, { head: true }]) {
+        const call = await demo.rpc(name, { p_id: pending![0]!.id }, options);
+        expect(call.status, `${name} ${JSON.stringify(options)}`).toBe(405);
+      }
+      const response = await fetch(`${service.url}/rest/v1/rpc/${name}?p_id=${pending![0]!.id}`, {
+        headers: { apikey: PUBLISHABLE_KEY, Authorization: `Bearer ${(await demo.auth.getSession()).data.session!.access_token}` },
+      });
+      expect(await response.json(), name).toMatchObject({ code: '25006', hint: expect.stringContaining('POST') });
+    }
+    expect((await demo.from('pending_actions').select('id, status').eq('status', 'pending')).data).toEqual(pending);
+
+    const search = await demo.rpc('search_instruments', { q: '비트', lim: 5 }, { get: true });
+    expect(search.error).toBeNull();
+    expect(search.data.length).toBeGreaterThan(0);
+  });
 });
 
 describe('pending actions', () => {

@@ -96,24 +96,35 @@ struct ReplySetup {
 
 // Receives the writer's reply, stores it, and streams it: the text in small pieces (at the configured pace
 // when the writer answers at once, as it comes from a model otherwise), then the actions, memories and
-// the end. Everything runs on the io thread.
+// the end. The stream and its state live on the io thread; storing runs on the database writer, and its
+// frames come back to the io thread to be sent in order.
 //
 // The user's message is stored together with the reply when the writer answers at once (the local
 // writer does), so a reply costs one write to disk; a writer that takes its time gets the message
 // stored as soon as it starts, so a failure later loses nothing the user said.
 class ChatReply final : public ReplySink, public std::enable_shared_from_this<ChatReply> {
   public:
-    ChatReply(Context& context, std::shared_ptr<http::EventStream> stream, ReplySetup setup)
-        : m_context(context), m_stream(std::move(stream)), m_setup(std::move(setup)), m_timer(context.io),
+    ChatReply(Context& context, std::shared_ptr<http::Exchange> exchange, ReplySetup setup)
+        : m_context(context), m_exchange(std::move(exchange)), m_setup(std::move(setup)), m_timer(context.io),
           m_heartbeat(context.io) {}
 
-    void start(std::string_view conversation_frame) {
-        std::weak_ptr<ChatReply> weak = shared_from_this();
-        m_stream->on_close([weak] {
-            if (auto self = weak.lock())
-                self->closed();
+    // Opens the stream and sends the conversation's id first; from any thread, before the reply's writer
+    // starts (what it reports is put in order behind this).
+    void start(std::string conversation_frame) {
+        on_io([conversation_frame = std::move(conversation_frame)](ChatReply& self) {
+            http::Response head;
+            head.status = 200;
+            head.header("Content-Type", "text/event-stream; charset=utf-8")
+                .header("Cache-Control", "no-cache")
+                .header("X-Accel-Buffering", "no");
+            self.m_stream = self.m_exchange->open_stream(std::move(head));
+            std::weak_ptr<ChatReply> weak = self.shared_from_this();
+            self.m_stream->on_close([weak] {
+                if (auto me = weak.lock())
+                    me->closed();
+            });
+            self.enqueue(conversation_frame, false);
         });
-        enqueue(std::string(conversation_frame), false);
     }
 
     void look(Look look) override {
@@ -151,7 +162,7 @@ class ChatReply final : public ReplySink, public std::enable_shared_from_this<Ch
 
     void on_gone(std::function<void()> stop) override {
         on_io([stop = std::move(stop)](ChatReply& self) mutable {
-            if (self.m_ended)
+            if (self.m_ended || self.m_ending)
                 return;
             if (self.m_closed)
                 stop();
@@ -161,13 +172,13 @@ class ChatReply final : public ReplySink, public std::enable_shared_from_this<Ch
     }
 
     void call_failed(Usage usage) override {
-        on_io([usage = std::move(usage)](ChatReply& self) {
+        on_writer([usage = std::move(usage)](ChatReply& self) {
             Millis now = self.m_context.clock.now();
             CallLog call{
                 usage, "chat", self.m_setup.client, CallStatus::Failed, now - self.m_setup.question.at, now};
             if (auto logged = log_call(self.m_context.db, self.m_setup.caller.user_id, call); !logged)
-                std::cerr << "neugeut-service: logging a failed chat call failed: " << logged.error().details
-                          << '\n';
+                std::cerr << "neugeut-service: logging a failed chat call failed: "
+                          << logged.error().describe() << '\n';
         });
     }
 
@@ -179,10 +190,13 @@ class ChatReply final : public ReplySink, public std::enable_shared_from_this<Ch
                 self.complete(std::move(*self.m_outcome));
             else if (self.m_failure)
                 self.failed(self.m_failure->message, self.m_failure->usage);
-            else if (auto stored = self.store_question(); !stored)
-                std::cerr << "neugeut-service: storing a chat message failed: " << stored.error().details
-                          << '\n';
-            if (!self.m_ended && self.m_setup.pacing == Pacing::AsItArrives)
+            else
+                self.on_writer([](ChatReply& me) {
+                    if (auto stored = me.store_question(); !stored)
+                        std::cerr << "neugeut-service: storing a chat message failed: "
+                                  << stored.error().describe() << '\n';
+                });
+            if (!self.m_ending && self.m_setup.pacing == Pacing::AsItArrives)
                 self.beat();
         });
     }
@@ -196,6 +210,13 @@ class ChatReply final : public ReplySink, public std::enable_shared_from_this<Ch
     template <typename F> void on_io(F work) {
         boost::asio::post(m_context.io,
                           [self = shared_from_this(), work = std::move(work)]() mutable { work(*self); });
+    }
+
+    // Storing, on the database writer. The reply's state that storing reads (the question, whether it is
+    // stored yet) is only ever touched there; what the stream collected comes along as copies.
+    template <typename F> void on_writer(F work) {
+        auto job = std::make_shared<F>(std::move(work));
+        m_context.database.write([self = shared_from_this(), job](db::Database&) { (*job)(*self); });
     }
 
     ApiResult<void> store_question() {
@@ -213,7 +234,8 @@ class ChatReply final : public ReplySink, public std::enable_shared_from_this<Ch
         return {};
     }
 
-    ApiResult<std::vector<std::string>> store(ReplyOutcome& outcome) {
+    ApiResult<std::vector<std::string>> store(ReplyOutcome& outcome, const std::string& text,
+                                              const Look& look) {
         db::Database& db = m_context.db;
         const std::string& user = m_setup.caller.user_id;
         Millis now = m_context.clock.now();
@@ -225,7 +247,7 @@ class ChatReply final : public ReplySink, public std::enable_shared_from_this<Ch
         NEUGEUT_TRY(transaction.begin());
         NEUGEUT_TRY(store_question());
         NEUGEUT_TRY(store_message(db, user,
-                                  StoredMessage{message_id, m_setup.conversation, "assistant", m_text, m_look,
+                                  StoredMessage{message_id, m_setup.conversation, "assistant", text, look,
                                                 outcome.usage.provider, outcome.usage.model, at}));
         NEUGEUT_TRY(log_call(
             db, user,
@@ -243,7 +265,7 @@ class ChatReply final : public ReplySink, public std::enable_shared_from_this<Ch
             }();
             if (!row && proposal.apply_now) {
                 std::cerr << "neugeut-service: autosave of " << record.kind
-                          << " failed: " << row.error().message << ' ' << row.error().details << '\n';
+                          << " failed: " << row.error().describe() << '\n';
                 proposal.apply_now = false;
                 row = rpc::propose(m_context.executor, m_setup.caller, proposal);
             }
@@ -263,17 +285,18 @@ class ChatReply final : public ReplySink, public std::enable_shared_from_this<Ch
 
     // What was said before the failure stays as the reply, as the user saw it; the call is logged either
     // way, as cancelled when the client had gone away.
-    ApiResult<void> store_failure(const Usage& usage, CallStatus status) {
+    ApiResult<void> store_failure(const Usage& usage, CallStatus status, const std::string& text,
+                                  const Look& look) {
         db::Database& db = m_context.db;
         const std::string& user = m_setup.caller.user_id;
         Millis now = m_context.clock.now();
         db::Transaction transaction(db);
         NEUGEUT_TRY(transaction.begin());
         NEUGEUT_TRY(store_question());
-        if (!m_text.empty())
+        if (!text.empty())
             NEUGEUT_TRY(store_message(db, user,
                                       StoredMessage{crypto::uuid_v4(), m_setup.conversation, "assistant",
-                                                    m_text, m_look, usage.provider, usage.model,
+                                                    text, look, usage.provider, usage.model,
                                                     std::max(now, m_setup.question.at + 1)}));
         NEUGEUT_TRY(log_call(db, user,
                              CallLog{usage, "chat", m_setup.client, status, now - m_setup.question.at, now}));
@@ -283,27 +306,41 @@ class ChatReply final : public ReplySink, public std::enable_shared_from_this<Ch
     }
 
     void failed(const std::string& message, const Usage& usage) {
+        // The writer is done: nothing is left for a client that goes away now to stop.
+        m_ending = true;
+        m_on_gone = nullptr;
         CallStatus status = m_closed ? CallStatus::Cancelled : CallStatus::Failed;
         if (status == CallStatus::Failed)
             std::cerr << "neugeut-service: chat reply failed: " << message << '\n';
-        if (auto stored = store_failure(usage, status); !stored)
-            std::cerr << "neugeut-service: storing a failed chat reply failed: " << stored.error().message
-                      << ' ' << stored.error().details << '\n';
-        enqueue(frame("error", json{{"message", "답장을 쓰다가 문제가 생겼어요"}}), false);
-        end();
+        on_writer([usage, status, text = m_text, look = m_look](ChatReply& self) {
+            if (auto stored = self.store_failure(usage, status, text, look); !stored)
+                std::cerr << "neugeut-service: storing a failed chat reply failed: "
+                          << stored.error().describe() << '\n';
+            self.on_io([](ChatReply& me) {
+                me.enqueue(frame("error", json{{"message", "답장을 쓰다가 문제가 생겼어요"}}), false);
+                me.end();
+            });
+        });
     }
 
     void complete(ReplyOutcome outcome) {
-        auto frames = store(outcome);
-        if (!frames) {
-            std::cerr << "neugeut-service: storing a chat reply failed: " << frames.error().message << ' '
-                      << frames.error().details << '\n';
-            enqueue(frame("error", json{{"message", "답장을 저장하지 못했어요"}}), false);
-        } else {
-            for (auto& f : *frames)
-                enqueue(std::move(f), false);
-        }
-        end();
+        m_ending = true;
+        m_on_gone = nullptr;
+        on_writer([outcome = std::move(outcome), text = m_text, look = m_look](ChatReply& self) mutable {
+            auto frames = self.store(outcome, text, look);
+            if (!frames)
+                std::cerr << "neugeut-service: storing a chat reply failed: " << frames.error().describe()
+                          << '\n';
+            self.on_io([frames = std::move(frames)](ChatReply& me) mutable {
+                if (!frames) {
+                    me.enqueue(frame("error", json{{"message", "답장을 저장하지 못했어요"}}), false);
+                } else {
+                    for (auto& f : *frames)
+                        me.enqueue(std::move(f), false);
+                }
+                me.end();
+            });
+        });
     }
 
     void end() {
@@ -390,6 +427,7 @@ class ChatReply final : public ReplySink, public std::enable_shared_from_this<Ch
     }
 
     Context& m_context;
+    std::shared_ptr<http::Exchange> m_exchange;
     std::shared_ptr<http::EventStream> m_stream;
     ReplySetup m_setup;
     boost::asio::steady_timer m_timer;
@@ -408,12 +446,16 @@ class ChatReply final : public ReplySink, public std::enable_shared_from_this<Ch
     bool m_question_stored = false;
     bool m_waiting = false;
     bool m_paced_once = false;
+    bool m_ending = false; // the reply is being stored; its end comes back once it is
     bool m_ended = false;
     bool m_finished = false;
     bool m_closed = false;
     bool m_sent_since_beat = false;
 };
 
+// On the io thread: the request's own checks. Then on the database writer: what the reply needs to know,
+// and the reply's writer started (the local one reads the user's records as it writes), while the stream
+// opens on the io thread.
 void handle_chat(Context& context, ReplyModel& model, const std::shared_ptr<http::Exchange>& exchange) {
     if (!method_is(exchange, "POST"))
         return;
@@ -425,62 +467,60 @@ void handle_chat(Context& context, ReplyModel& model, const std::shared_ptr<http
         refuse(exchange, request.error().code, request.error().message);
         return;
     }
-    db::Database& db = context.db;
-    const std::string& user = caller->user_id;
-    auto failed = [&](const ApiError& error) {
-        std::cerr << "neugeut-service: chat request failed: " << error.message << ' ' << error.details
-                  << '\n';
-        refuse(exchange, ErrorCode::FunctionFailed, "대화를 저장하지 못했어요");
-    };
-    auto profile = load_profile(db, user);
-    if (!profile)
-        return failed(profile.error());
+    context.database.write(
+        [&context, &model, exchange, caller = *caller, request = std::move(*request)](db::Database& db) {
+            const std::string& user = caller.user_id;
+            auto failed = [&](const ApiError& error) {
+                std::cerr << "neugeut-service: chat request failed: " << error.describe() << '\n';
+                if (error.code == ErrorCode::DatabaseBusy)
+                    refuse(exchange, ErrorCode::FunctionBusy, "잠시 후 다시 시도해 주세요");
+                else
+                    refuse(exchange, ErrorCode::FunctionFailed, "대화를 저장하지 못했어요");
+            };
+            auto profile = load_profile(db, user);
+            if (!profile)
+                return failed(profile.error());
 
-    ChatTurn turn;
-    turn.caller = *caller;
-    turn.message = request->message;
-    turn.nickname = profile->nickname;
-    turn.honorific = profile->honorific;
-    turn.timezone = profile->timezone;
-    turn.autosave = profile->autosave;
-    turn.today = korean_today(context.clock);
-    Millis now = context.clock.now();
-    if (request->conversation_id) {
-        auto owned = owns_conversation(db, user, *request->conversation_id);
-        if (!owned)
-            return failed(owned.error());
-        if (!*owned) {
-            refuse(exchange, ErrorCode::FunctionRecordNotFound, "대화를 찾지 못했어요");
-            return;
-        }
-        turn.conversation_id = *request->conversation_id;
-        auto history = recent_messages(db, user, turn.conversation_id, HISTORY_LIMIT);
-        if (!history)
-            return failed(history.error());
-        turn.history = std::move(*history);
-    } else {
-        turn.conversation_id = crypto::uuid_v4();
-    }
-    http::Response head;
-    head.status = 200;
-    head.header("Content-Type", "text/event-stream; charset=utf-8")
-        .header("Cache-Control", "no-cache")
-        .header("X-Accel-Buffering", "no");
-    auto stream = exchange->open_stream(std::move(head));
-    ReplySetup setup{*caller,
-                     turn.conversation_id,
-                     request->conversation_id ? std::nullopt
-                                              : std::optional<std::string>(title_from(turn.message)),
-                     StoredMessage{crypto::uuid_v4(), turn.conversation_id, "user", turn.message,
-                                   std::nullopt, std::nullopt, std::nullopt, now},
-                     request->client,
-                     profile->autosave,
-                     model.pacing() == Pacing::Typed ? context.options.chat_pace_ms : 0,
-                     model.pacing()};
-    auto reply = std::make_shared<ChatReply>(context, stream, std::move(setup));
-    reply->start(frame("meta", json{{"conversationId", turn.conversation_id}}));
-    model.write(turn, reply);
-    reply->begin();
+            ChatTurn turn;
+            turn.caller = caller;
+            turn.message = request.message;
+            turn.nickname = profile->nickname;
+            turn.honorific = profile->honorific;
+            turn.timezone = profile->timezone;
+            turn.autosave = profile->autosave;
+            turn.today = korean_today(context.clock);
+            Millis now = context.clock.now();
+            if (request.conversation_id) {
+                auto owned = owns_conversation(db, user, *request.conversation_id);
+                if (!owned)
+                    return failed(owned.error());
+                if (!*owned) {
+                    refuse(exchange, ErrorCode::FunctionRecordNotFound, "대화를 찾지 못했어요");
+                    return;
+                }
+                turn.conversation_id = *request.conversation_id;
+                auto history = recent_messages(db, user, turn.conversation_id, HISTORY_LIMIT);
+                if (!history)
+                    return failed(history.error());
+                turn.history = std::move(*history);
+            } else {
+                turn.conversation_id = crypto::uuid_v4();
+            }
+            ReplySetup setup{caller,
+                             turn.conversation_id,
+                             request.conversation_id ? std::nullopt
+                                                     : std::optional<std::string>(title_from(turn.message)),
+                             StoredMessage{crypto::uuid_v4(), turn.conversation_id, "user", turn.message,
+                                           std::nullopt, std::nullopt, std::nullopt, now},
+                             request.client,
+                             profile->autosave,
+                             model.pacing() == Pacing::Typed ? context.options.chat_pace_ms : 0,
+                             model.pacing()};
+            auto reply = std::make_shared<ChatReply>(context, exchange, std::move(setup));
+            reply->start(frame("meta", json{{"conversationId", turn.conversation_id}}));
+            model.write(turn, reply);
+            reply->begin();
+        });
 }
 
 } // namespace
@@ -491,15 +531,17 @@ void add_chat_function(Context& context) {
         add_chat_function(context, std::make_shared<LocalModel>(context.db, context.clock));
         return;
     }
+    // The model's own reading and writing of the user's records runs where every write does.
     auto on_database = [&context](std::function<void()> job) {
-        boost::asio::post(context.io, std::move(job));
+        context.database.write([job = std::move(job)](db::Database&) { job(); });
     };
     add_chat_function(context, std::make_shared<provider::ProviderModel>(context.options.llm, context.db,
                                                                          context.clock, on_database));
 }
 
 void add_chat_function(Context& context, std::shared_ptr<ReplyModel> model) {
-    context.functions.add("chat", [&context, model](const std::shared_ptr<http::Exchange>& exchange) {
+    // A stream: its handler runs on the io thread and hands its slow work to the database writer itself.
+    context.functions.add_stream("chat", [&context, model](const std::shared_ptr<http::Exchange>& exchange) {
         handle_chat(context, *model, exchange);
     });
 }

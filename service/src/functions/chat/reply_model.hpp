@@ -95,7 +95,8 @@ enum class Pacing {
 class ReplyModel {
   public:
     virtual ~ReplyModel() = default;
-    // Starts writing the reply; called on the service's io thread. A model that talks to a remote
+    // Starts writing the reply; called on the service's database writer, so a model may read the user's
+    // records on the writer's connection as it writes (the local one does). A model that talks to a remote
     // provider returns at once and reports to the sink from its own thread.
     virtual void write(const ChatTurn& turn, std::shared_ptr<ReplySink> sink) = 0;
     virtual Pacing pacing() const { return Pacing::Typed; }
