@@ -2,7 +2,10 @@
 //  - a typical select (50 rows, one filter) in process on SQLite, and the same select as a keep-alive
 //    HTTP round trip;
 //  - requests per second and latency with the server on one core and wrk on the other (4 connections);
-//  - password sign-in latency (Argon2id, slow on purpose).
+//  - password sign-in latency (Argon2id, slow on purpose);
+//  - what one heavy request costs another client: a reader's latency while a nested embed that would
+//    multiply rows is refused, and while a 1 MB insert runs;
+//  - the service's memory after 100,000 requests with distinct parameters.
 // Loopback only; every loop is bounded.
 
 #include "db/database.hpp"
@@ -18,13 +21,17 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <iostream>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace asio = boost::asio;
@@ -139,6 +146,51 @@ double micros_since(Clock::time_point start) {
     return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
 }
 
+// A figure of /proc/<pid>/status in KiB (VmRSS, VmHWM, RssAnon).
+long memory_kib(pid_t pid, const std::string& field) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with(field + ":"))
+            return std::stol(line.substr(field.size() + 1));
+    return -1;
+}
+
+// Another client reading a small page over and over on its own connection while `heavy` runs; answers
+// the latencies of its reads, in microseconds.
+std::vector<double> reader_during(int port, const std::string& token, const std::function<void()>& heavy) {
+    std::atomic<bool> done{false};
+    std::vector<double> latencies;
+    std::atomic<std::size_t> reads{0};
+    std::string failure;
+    std::thread reader([&] {
+        try {
+            Connection connection(port);
+            while (!done) {
+                auto start = Clock::now();
+                auto response =
+                    connection.send(bhttp::verb::get, "/rest/v1/instruments?select=id,symbol&limit=5", token);
+                latencies.push_back(micros_since(start));
+                ++reads;
+                if (response.result_int() != 200)
+                    throw std::runtime_error("reader failed: " + response.body());
+            }
+        } catch (const std::exception& error) {
+            failure = error.what();
+            done = true;
+        }
+    });
+    // The reader is under way before the heavy request starts.
+    while (!done && reads < 20)
+        std::this_thread::yield();
+    heavy();
+    done = true;
+    reader.join();
+    if (!failure.empty())
+        throw std::runtime_error(failure);
+    return latencies;
+}
+
 std::string run_command(const std::string& command) {
     std::string output;
     FILE* pipe = popen(command.c_str(), "r");
@@ -236,6 +288,55 @@ int main(int argc, char** argv) {
                 throw std::runtime_error("sign-in failed: " + response.body());
         }
 
+        // 5. A nested embed that would multiply rows (refused), and a 1 MB insert, each beside a reader.
+        for (int instrument = 1; instrument <= 6; ++instrument)
+            connection.send(bhttp::verb::post, "/functions/v1/invest-sync", token,
+                            R"({"instrument_id":)" + std::to_string(instrument) + "}");
+        int nested_status = 0;
+        double nested_ms = 0;
+        auto beside_nested = reader_during(child.port, token, [&] {
+            Connection heavy(child.port);
+            auto start = Clock::now();
+            auto response = heavy.send(
+                bhttp::verb::get,
+                "/rest/v1/instruments?select=*,candles_daily(*,instruments(*,candles_daily(*)))", token);
+            nested_ms = micros_since(start) / 1000;
+            nested_status = response.result_int();
+        });
+        std::string many_rows = "[";
+        for (int i = 0; i < 340'000; ++i)
+            many_rows += i ? ",{}" : "{}";
+        many_rows += "]";
+        double insert_ms = 0;
+        auto beside_insert = reader_during(child.port, token, [&] {
+            Connection heavy(child.port);
+            auto start = Clock::now();
+            auto response = heavy.send(bhttp::verb::post, "/rest/v1/conversations", token, many_rows);
+            insert_ms = micros_since(start) / 1000;
+            if (response.result_int() != 201)
+                throw std::runtime_error("insert failed: " + response.body());
+        });
+        long peak_after_heavy = memory_kib(child.pid, "VmHWM");
+
+        // 6. Memory after many requests with distinct parameters: pages and select lists.
+        const std::array<std::string, 9> columns = {
+            "id", "kind", "symbol", "name", "name_ko", "news_keywords", "currency", "market", "aliases"};
+        auto distinct = [&](int n) {
+            if (n % 2 == 0)
+                return "/rest/v1/instruments?select=id&limit=1&offset=" + std::to_string(n);
+            int shape = n / 2;
+            return "/rest/v1/instruments?select=" + columns[shape % 9] + "," + columns[(shape / 9) % 9] +
+                   "," + columns[(shape / 81) % 9] + "&limit=" + std::to_string(n);
+        };
+        constexpr int WARM = 10'000, DISTINCT = 100'000;
+        for (int n = 0; n < WARM; ++n)
+            connection.send(bhttp::verb::get, distinct(n), token);
+        long anonymous_before = memory_kib(child.pid, "RssAnon");
+        for (int n = WARM; n < WARM + DISTINCT; ++n)
+            if (connection.send(bhttp::verb::get, distinct(n), token).result_int() != 200)
+                throw std::runtime_error("a distinct request failed: " + distinct(n));
+        long anonymous_after = memory_kib(child.pid, "RssAnon");
+
         double inside = median(in_process), outside = median(round_trip);
         std::printf("%-52s %12s %12s\n", "measure", "value", "goal");
         std::printf("%-52s %10.1f us %12s\n", "select 50 rows, in process on SQLite (median)", inside, "");
@@ -255,6 +356,20 @@ int main(int argc, char** argv) {
                     p99.size() > 1 ? p99[1].str().c_str() : "n/a", "<= 1ms");
         std::printf("%-52s %10.1f ms %12s\n", "password sign-in, Argon2id (median)", median(sign_in),
                     "deliberate");
+        std::printf("%-52s %7d, %.0f ms %12s\n", "nested embed multiplying rows: status, time", nested_status,
+                    nested_ms, "4xx");
+        std::printf("%-52s %10.2f ms %12s\n", "another reader beside it (p99)",
+                    percentile(beside_nested, 0.99) / 1000, "< 5 ms");
+        std::printf("%-52s %10.0f ms %12s\n", "insert of 340,000 rows in one 1 MB body", insert_ms, "");
+        std::printf("%-52s %10.2f ms %12s\n", "another reader beside it (p99)",
+                    percentile(beside_insert, 0.99) / 1000, "< 5 ms");
+        std::printf("%-52s %10.2f ms %12s\n", "another reader beside it (max)",
+                    *std::max_element(beside_insert.begin(), beside_insert.end()) / 1000, "");
+        std::printf("%-52s %9.1f MB %12s\n", "service peak resident memory after both",
+                    peak_after_heavy / 1024.0, "");
+        std::printf("%-52s %9.1f MB %12s\n", "anonymous memory after 10,000 distinct requests",
+                    anonymous_before / 1024.0, "");
+        std::printf("%-52s %9.1f MB %12s\n", "... and after 100,000 more", anonymous_after / 1024.0, "flat");
     } catch (const std::exception& failure) {
         std::cerr << "benchmark failed: " << failure.what() << '\n';
         status = 1;
