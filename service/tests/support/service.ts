@@ -1,7 +1,7 @@
 // Starts a fresh local service for a test: a free port, a new temporary data directory, the ready line
 // awaited, and everything removed again on stop. Browser tests reuse it too.
 
-import { type ChildProcess, execFile, spawn } from 'node:child_process';
+import { type ChildProcess, execFile, type SpawnOptions, spawn } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -60,8 +60,8 @@ export async function startService(options: StartOptions = {}): Promise<RunningS
   if (options.seedDemo) args.push('--seed-demo');
   if (options.demoPassword) args.push('--demo-password', options.demoPassword);
   if (options.siteUrl) args.push('--site-url', options.siteUrl);
-  const spawnOptions = {
-    stdio: ['ignore', 'pipe', 'pipe'] as ['ignore', 'pipe', 'pipe'],
+  const spawnOptions: SpawnOptions = {
+    stdio: ['ignore', 'pipe', 'pipe'],
     env: options.env ? { ...process.env, ...options.env } : process.env,
   };
   // prlimit sets the limit and then becomes the service, so the child's pid is the service's own.
