@@ -32,8 +32,21 @@ target_sources(neugeut_service_core PRIVATE
   src/functions/game/game_catalog.cpp
   src/functions/game/game_info.cpp
   src/functions/game/sample_source.cpp
+  src/functions/game/sources/data_dragon.cpp
+  # What the functions keep of the outside sources, and the keys of those that need one.
+  src/functions/source_cache.cpp
+  src/functions/source_keys.cpp
   src/functions/market/market.cpp
+  src/functions/market/market_store.cpp
+  src/functions/market/news_rules.cpp
+  src/functions/market/market_data.cpp
   src/functions/market/invest.cpp
+  # The outside market sources behind one seam.
+  src/functions/market/sources/http_get.cpp
+  src/functions/market/sources/upbit.cpp
+  src/functions/market/sources/twelve_data.cpp
+  src/functions/market/sources/ecb.cpp
+  src/functions/market/sources/finnhub.cpp
 )
 
 if(TARGET neugeut-service-tests)
@@ -43,6 +56,7 @@ if(TARGET neugeut-service-tests)
     tests/unit/chat_writer_test.cpp
     tests/unit/game_source_test.cpp
     tests/unit/provider_test.cpp
+    tests/unit/sources_test.cpp
   )
 endif()
 

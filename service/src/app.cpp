@@ -68,8 +68,8 @@ Result<std::unique_ptr<db::Database>> open_data_file(const std::string& data_dir
         return fail("데이터 폴더를 만들지 못했어요: " + data_dir + ": " + error.message());
     ::chmod(data_dir.c_str(), 0700);
     auto db = NEUGEUT_TRY(db::Database::open(data_dir + "/neugeut.db"));
-    std::string ddl =
-        db::Schema::instance().ddl() + auth::Accounts::ddl() + auth::oauth_ddl() + rpc::procedures_ddl();
+    std::string ddl = db::Schema::instance().ddl() + auth::Accounts::ddl() + auth::oauth_ddl() +
+                      rpc::procedures_ddl() + functions::functions_ddl();
     auto created = db->exec(ddl);
     if (!created)
         return fail("데이터 파일의 표를 만들지 못했어요: " + created.error().describe());

@@ -176,6 +176,45 @@ std::string default_data_dir() {
     return ".neugeut";
 }
 
+const std::map<std::string, std::string>& default_source_urls() {
+    static const std::map<std::string, std::string> urls = {
+        {"upbit", "https://api.upbit.com"},
+        {"ecb", "https://www.ecb.europa.eu"},
+        {"twelvedata", "https://api.twelvedata.com"},
+        {"finnhub", "https://finnhub.io"},
+        {"ddragon", "https://ddragon.leagueoflegends.com"},
+    };
+    return urls;
+}
+
+namespace {
+
+Result<long long> milliseconds(const std::string& option, const std::string& text, long long most) {
+    long long value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value < 1 || value > most)
+        return fail(option + "는 1부터 " + std::to_string(most) + "까지예요: " + text);
+    return value;
+}
+
+// "NAME=URL": a known source and an http or https address without a path.
+Result<std::pair<std::string, std::string>> source_setting(const std::string& text) {
+    auto equals = text.find('=');
+    std::string name = text.substr(0, equals);
+    if (equals == std::string::npos || !default_source_urls().contains(name))
+        return fail("--source는 이름=주소 꼴이에요 (upbit, ecb, twelvedata, finnhub, ddragon): " + text);
+    std::string url = text.substr(equals + 1);
+    while (!url.empty() && url.back() == '/')
+        url.pop_back();
+    auto scheme = url.find("://");
+    bool web = url.starts_with("http://") || url.starts_with("https://");
+    if (!web || url.find_first_of("/?#", scheme + 3) != std::string::npos || url.size() <= scheme + 3)
+        return fail("--source 주소는 http:// 또는 https://로 시작하고 경로가 없어야 해요: " + url);
+    return std::pair{name, url};
+}
+
+} // namespace
+
 const char* usage() {
     return R"(neugeut-service: the local stand-in for the 느긋살이 hosted backend.
 
@@ -194,6 +233,16 @@ Usage: neugeut-service [options]
                            (also read from NEUGEUT_DEMO_PASSWORD)
   --chat-pace-ms N         milliseconds between the pieces of a streamed chat reply (default 30;
                            0 sends the whole reply at once)
+  --sample-data            answer market and game data from the generated sample data only, never
+                           reaching the outside sources (the answers say it is sample data)
+  --source NAME=URL        reach a source at another address (upbit, ecb, twelvedata, finnhub,
+                           ddragon); the default is the real service
+  --source-timeout-ms N    time limit of one request to a source (default 8000)
+  --answer-wait-ms N       how long invest-quotes waits for the sources before answering with what
+                           it has (default 3000)
+  --source-key-file FILE   keys of the sources, readable by its owner only (lines twelve_data=KEY
+                           and finnhub=KEY; default DATA-DIR/api-keys); NEUGEUT_TWELVE_DATA_KEY and
+                           NEUGEUT_FINNHUB_KEY take precedence
 A language model for the chat, instead of the local rule-based writer:
   --llm-url URL            the provider's chat-completions base address, for example
                            https://api.openai.com/v1 or http://127.0.0.1:8080/v1 (plain http only
@@ -306,6 +355,20 @@ Result<Options> parse_options(const std::vector<std::string>& args) {
             // Said without the value, which must not reach the error output either.
             return fail(
                 arg + ": 키는 명령줄로 받지 않아요. NEUGEUT_LLM_KEY 환경 변수나 --llm-key-file을 써 주세요");
+        } else if (arg == "--sample-data") {
+            options.sample_data = true;
+        } else if (arg == "--source") {
+            std::string text = NEUGEUT_TRY(value());
+            auto [name, url] = NEUGEUT_TRY(source_setting(text));
+            options.source_urls[name] = url;
+        } else if (arg == "--source-timeout-ms") {
+            std::string text = NEUGEUT_TRY(value());
+            options.source_timeout_ms = NEUGEUT_TRY(milliseconds(arg, text, 120000));
+        } else if (arg == "--answer-wait-ms") {
+            std::string text = NEUGEUT_TRY(value());
+            options.answer_wait_ms = NEUGEUT_TRY(milliseconds(arg, text, 60000));
+        } else if (arg == "--source-key-file") {
+            options.key_file = NEUGEUT_TRY(value());
         } else if (arg == "--mark-onboarded") {
             options.mark_onboarded = NEUGEUT_TRY(value());
         } else if (arg == "--add-oauth-client") {

@@ -4,6 +4,7 @@
 
 #include <neugeut/result.hpp>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,6 +52,13 @@ struct Options {
     long long chat_pace_ms = 30;
     std::string demo_password; // empty: a fresh random one, printed
     LlmOptions llm;
+    // Market and game data: the outside sources (the real services unless an address is given for one),
+    // or, with sample_data, the generated sample data only.
+    bool sample_data = false;
+    std::map<std::string, std::string> source_urls; // source name → base address (scheme, host, port)
+    long long source_timeout_ms = 8000;             // one request to a source, all told
+    long long answer_wait_ms = 3000;                // how long invest-quotes waits for the sources
+    std::string key_file;                           // empty: <data-dir>/api-keys
     // One-shot commands: do the job on the data directory and exit.
     std::optional<std::string> mark_onboarded;
     std::optional<OAuthClientRequest> add_oauth_client;
@@ -59,6 +67,8 @@ struct Options {
 
 // True for an address on this machine only: localhost, 127.0.0.0/8 or ::1.
 bool is_loopback_host(std::string_view host);
+// The outside sources by name, each with the address of the real service.
+const std::map<std::string, std::string>& default_source_urls();
 
 // The default data directory: $XDG_DATA_HOME/neugeut, else ~/.local/share/neugeut.
 std::string default_data_dir();

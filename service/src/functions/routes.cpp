@@ -1,5 +1,8 @@
 #include "functions/routes.hpp"
 
+#include "functions/market/market_store.hpp"
+#include "functions/source_cache.hpp"
+
 #include <nlohmann/json.hpp>
 
 namespace neugeut::service::functions {
@@ -8,6 +11,10 @@ void add_function_routes(Context& context) {
     add_chat_function(context);
     add_game_info_function(context);
     add_invest_functions(context);
+}
+
+std::string functions_ddl() {
+    return source_cache_ddl() + market_ddl();
 }
 
 void refuse(const std::shared_ptr<http::Exchange>& exchange, ErrorCode code, std::string message) {

@@ -13,14 +13,22 @@
 namespace neugeut::service::functions {
 
 class ReplyModel;
+class MarketData;
 
 void add_function_routes(Context& context);
 
 // Chat answers with the local writer; the second form takes any other writer behind the same stream.
 void add_chat_function(Context& context);
 void add_chat_function(Context& context, std::shared_ptr<ReplyModel> model);
+// game-info and the invest functions over the outside sources the options name, or over the
+// generated sample data with --sample-data.
 void add_game_info_function(Context& context);
 void add_invest_functions(Context& context);
+void add_invest_functions(Context& context, std::shared_ptr<MarketData> market);
+
+// The tables the functions keep for themselves (what came from which outside source); REST never
+// reaches them.
+std::string functions_ddl();
 
 // Shared by the functions: the refusal every client reads as JSON with an error field.
 void refuse(const std::shared_ptr<http::Exchange>& exchange, ErrorCode code, std::string message);

@@ -2,10 +2,13 @@
 
 #include "crypto.hpp"
 #include "db/schema.hpp"
+#include "functions/market/market_store.hpp"
 #include "rpc/instrument_catalog.hpp"
 #include "rpc/procedures.hpp"
 
 #include <nlohmann/json.hpp>
+
+#include <set>
 
 namespace neugeut::service::seed {
 
@@ -250,11 +253,16 @@ struct Seeder {
         const std::int64_t held[] = {1, 2, 4, 101, 102, 103};
         auto& db = executor.database();
         for (auto id : held) {
+            // Real prices fetched for an instrument stay: made-up bars never go in among them.
+            if (NEUGEUT_TRY(functions::data_state(db, id, functions::Dataset::Candles)).origin ==
+                functions::Origin::Real)
+                continue;
             for (const auto& c : rpc::synthetic_candles(*rpc::catalog_instrument(id), day(800), day(0)))
                 NEUGEUT_TRY(db.run(
                     "INSERT OR REPLACE INTO candles_daily (instrument_id, date, open, high, low, close, "
                     "volume) VALUES (?, ?, ?, ?, ?, ?, ?)",
                     {id, c.date, c.open, c.high, c.low, c.close, c.volume}));
+            NEUGEUT_TRY(functions::mark_sample(db, id, functions::Dataset::Candles));
         }
         struct Trade {
             std::int64_t instrument;
@@ -320,9 +328,23 @@ struct Seeder {
             {103, "Chip stocks rally", "반도체주가 같이 올랐어", "Bloomberg", 100, "normal", true, false,
              true},
         };
+        // The demo's stories are sample news: written again each time (an earlier day's copy goes), and
+        // never added to an instrument whose news comes from the real source.
+        NEUGEUT_TRY(db.run("DELETE FROM news_items WHERE url LIKE 'https://news.example.com/neugeut/%'", {}));
+        std::set<std::int64_t> real_news;
+        for (auto id : held)
+            if (NEUGEUT_TRY(functions::data_state(db, id, functions::Dataset::News)).origin ==
+                functions::Origin::Real)
+                real_news.insert(id);
+            else
+                NEUGEUT_TRY(functions::mark_sample(db, id, functions::Dataset::News));
         json news_rows = json::array();
         int n = 0;
         for (const auto& item : news) {
+            if (real_news.count(item.instrument)) {
+                ++n;
+                continue;
+            }
             Millis published = now - item.hours_ago * 3600000LL;
             news_rows.push_back(
                 {{"instrument_id", item.instrument},

@@ -36,6 +36,11 @@ export interface StartOptions {
   /** Reuse a data directory (it is then kept on stop). */
   dataDir?: string;
   siteUrl?: string;
+  /**
+   * Market and game data from the generated sample data (the default: tests never reach the real
+   * services). Set it to false and point the sources at fakes with `--source NAME=URL` in `args`.
+   */
+  sampleData?: boolean;
   args?: string[];
   /** Environment variables added to the test's own. */
   env?: Record<string, string>;
@@ -60,6 +65,7 @@ export async function startService(options: StartOptions = {}): Promise<RunningS
   if (options.seedDemo) args.push('--seed-demo');
   if (options.demoPassword) args.push('--demo-password', options.demoPassword);
   if (options.siteUrl) args.push('--site-url', options.siteUrl);
+  if (options.sampleData ?? true) args.push('--sample-data');
   const spawnOptions: SpawnOptions = {
     stdio: ['ignore', 'pipe', 'pipe'],
     env: options.env ? { ...process.env, ...options.env } : process.env,

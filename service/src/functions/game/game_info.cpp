@@ -1,9 +1,11 @@
 // /functions/v1/game-info?op=…: the champion catalogue, a champion's augments (which also fill the augment
 // dictionary, game_augments), a champion's skills and build, and the items of the mode. Every answer
-// carries the source stamp of the data source it came from.
+// carries the source stamp of the data source it came from; the source may first bring its data up to
+// date (prepare), which never holds up the io thread.
 
 #include "functions/game/game_catalog.hpp"
 #include "functions/game/game_source.hpp"
+#include "functions/game/sources/data_dragon.hpp"
 #include "functions/routes.hpp"
 
 #include <nlohmann/json.hpp>
@@ -49,8 +51,6 @@ json build_json(const BuildInfo& build) {
 
 void handle_game_info(Context& context, const GameDataSource& source,
                       const std::shared_ptr<http::Exchange>& exchange) {
-    if (!method_is(exchange, "GET") || !signed_in(context, exchange))
-        return;
     std::string op, champion_id;
     for (const auto& [key, value] : exchange->request().query) {
         if (key == "op")
@@ -126,12 +126,23 @@ void handle_game_info(Context& context, const GameDataSource& source,
 void add_game_info_function(Context& context, std::shared_ptr<const GameDataSource> source) {
     context.functions.add(
         "game-info", [&context, source = std::move(source)](const std::shared_ptr<http::Exchange>& exchange) {
-            handle_game_info(context, *source, exchange);
+            if (!method_is(exchange, "GET") || !signed_in(context, exchange))
+                return;
+            source->prepare([&context, source, exchange] { handle_game_info(context, *source, exchange); });
         });
 }
 
 void add_game_info_function(Context& context) {
-    add_game_info_function(context, sample_game_data());
+    const Options& options = context.options;
+    if (options.sample_data)
+        return add_game_info_function(context, sample_game_data());
+    auto url = options.source_urls.find("ddragon");
+    sources::Endpoint endpoint{
+        "Data Dragon", url != options.source_urls.end() ? url->second : default_source_urls().at("ddragon"),
+        std::chrono::milliseconds(options.source_timeout_ms)};
+    DragonTiming timing;
+    timing.check_wait = std::chrono::milliseconds(options.answer_wait_ms);
+    add_game_info_function(context, DataDragonSource::create(context, std::move(endpoint), timing));
 }
 
 } // namespace neugeut::service::functions

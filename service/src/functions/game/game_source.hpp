@@ -5,11 +5,13 @@
 // augments and items, each answer with its source stamp. The bundled sample data is one source
 // (sample_game_data); a source that reaches a real statistics service slots in beside it and is
 // handed to add_game_info_function. Its calls run on the service's io thread, so such a source answers
-// from what it already holds and refreshes that elsewhere, stamping older data as stale.
+// from what it already holds and refreshes that elsewhere (prepare), stamping older data as stale.
+// sources/data_dragon.hpp is such a source, over Riot's public data files.
 
 #include "app.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -79,6 +81,11 @@ class GameDataSource {
   public:
     virtual ~GameDataSource() = default;
 
+    // Called on the io thread before each answer: `then` runs on the io thread once the source holds
+    // what it answers from (at once for data it already has; a source that fetches may make the very
+    // first answer wait for its first fetch).
+    virtual void prepare(std::function<void()> then) const { then(); }
+
     virtual Stamped<std::vector<ChampionRef>> champions() const = 0;
     // The answers below are none when the source knows no champion by that id (in any letter case).
     virtual std::optional<Stamped<ChampionAugments>> augments(std::string_view champion_id) const = 0;
@@ -89,7 +96,8 @@ class GameDataSource {
 // The bundled sample data; its stamp says so.
 std::shared_ptr<const GameDataSource> sample_game_data();
 
-// game-info answering from `source` (add_game_info_function(context) uses the sample data).
+// game-info answering from `source`; add_game_info_function(context) chooses by the service's options:
+// the sample data with --sample-data, Data Dragon (with the sample data behind it) otherwise.
 void add_game_info_function(Context& context, std::shared_ptr<const GameDataSource> source);
 
 } // namespace neugeut::service::functions

@@ -1,13 +1,18 @@
-// /functions/v1/invest-quotes and /functions/v1/invest-sync: prices of the caller's instruments from the
-// stored daily candles, with the dollar rate; and filling one instrument's candles and news.
+// /functions/v1/invest-quotes and /functions/v1/invest-sync: prices of the caller's instruments with the
+// dollar rate, and filling one instrument's candles and news, from MarketData (market_data.hpp).
 
-#include "functions/market/market.hpp"
+#include "functions/market/market_data.hpp"
+#include "functions/market/sources/ecb.hpp"
+#include "functions/market/sources/finnhub.hpp"
+#include "functions/market/sources/twelve_data.hpp"
+#include "functions/market/sources/upbit.hpp"
 #include "functions/routes.hpp"
 #include "functions/rows.hpp"
+#include "functions/source_keys.hpp"
 
 #include <nlohmann/json.hpp>
 
-#include <cmath>
+#include <algorithm>
 #include <iostream>
 
 namespace neugeut::service::functions {
@@ -16,9 +21,8 @@ namespace {
 
 using json = nlohmann::json;
 
-constexpr const char* MARKET_SOURCE = "샘플 시세 (로컬 서비스)";
-
-void handle_quotes(Context& context, const std::shared_ptr<http::Exchange>& exchange) {
+void handle_quotes(Context& context, const std::shared_ptr<MarketData>& market,
+                   const std::shared_ptr<http::Exchange>& exchange) {
     if (!method_is(exchange, "GET"))
         return;
     auto caller = signed_in(context, exchange);
@@ -31,34 +35,14 @@ void handle_quotes(Context& context, const std::shared_ptr<http::Exchange>& exch
         refuse(exchange, ErrorCode::FunctionFailed, "현재가를 계산하지 못했어요");
         return;
     }
-    std::string today = utc_today(context.clock);
-    json quotes = json::object();
-    json missing = json::array();
-    for (std::int64_t id : held) {
-        const auto* instrument = rpc::catalog_instrument(id);
-        if (!instrument) {
-            missing.push_back(json{{"instrument_id", id}, {"reason", "unknown_instrument"}});
-            continue;
+    market->quotes(std::move(held), [exchange](ApiResult<json> answer_body) {
+        if (!answer_body) {
+            std::cerr << "neugeut-service: quotes failed: " << answer_body.error().details << '\n';
+            refuse(exchange, ErrorCode::FunctionFailed, "현재가를 계산하지 못했어요");
+            return;
         }
-        // Quotes are taken from the stored candles, brought up to today first.
-        auto filled = fill_candles(context.db, *instrument, today);
-        auto quote = filled ? stored_quote(context.db, id) : Unexpected<ApiError>{filled.error()};
-        if (!quote || !*quote) {
-            if (!quote)
-                std::cerr << "neugeut-service: quote of " << id << " failed: " << quote.error().details
-                          << '\n';
-            missing.push_back(json{{"instrument_id", id}, {"reason", "no_price"}});
-            continue;
-        }
-        quotes[std::to_string(id)] =
-            json{{"price", (*quote)->price},
-                 {"changePct", (*quote)->change_pct ? json(*(*quote)->change_pct) : json()},
-                 {"date", (*quote)->date}};
-    }
-    answer(exchange, json{{"quotes", quotes},
-                          {"fx", {{"rate", dollar_rate(today)}, {"date", today}}},
-                          {"missing", missing},
-                          {"source", MARKET_SOURCE}});
+        answer(exchange, *answer_body);
+    });
 }
 
 std::optional<std::int64_t> instrument_id_of(const json& body) {
@@ -75,7 +59,8 @@ std::optional<std::int64_t> instrument_id_of(const json& body) {
     return std::nullopt;
 }
 
-void handle_sync(Context& context, const std::shared_ptr<http::Exchange>& exchange) {
+void handle_sync(Context& context, const std::shared_ptr<MarketData>& market,
+                 const std::shared_ptr<http::Exchange>& exchange) {
     if (!method_is(exchange, "POST") || !signed_in(context, exchange))
         return;
     json body = json::parse(exchange->request().body(), nullptr, false);
@@ -89,30 +74,51 @@ void handle_sync(Context& context, const std::shared_ptr<http::Exchange>& exchan
         refuse(exchange, ErrorCode::FunctionRecordNotFound, "종목을 찾지 못했어요: " + std::to_string(*id));
         return;
     }
-    auto candles = fill_candles(context.db, *instrument, utc_today(context.clock));
-    auto news = candles ? fill_news(context.db, *instrument, context.clock.now())
-                        : Unexpected<ApiError>{candles.error()};
-    if (!news) {
-        std::cerr << "neugeut-service: sync of " << *id << " failed: " << news.error().details << '\n';
-        refuse(exchange, ErrorCode::FunctionFailed, "시세를 저장하지 못했어요");
-        return;
-    }
-    answer(exchange,
-           json{{"instrument_id", *id},
-                {"candles", {{"from", candles->from}, {"to", candles->to}, {"added", candles->added}}},
-                {"news", {{"added", *news}}},
-                {"source", MARKET_SOURCE}});
+    market->sync(*instrument, [exchange, id = *id](ApiResult<json> answer_body) {
+        if (!answer_body) {
+            std::cerr << "neugeut-service: sync of " << id << " failed: " << answer_body.error().details
+                      << '\n';
+            refuse(exchange, ErrorCode::FunctionFailed, "시세를 저장하지 못했어요");
+            return;
+        }
+        answer(exchange, *answer_body);
+    });
 }
 
 } // namespace
 
+void add_invest_functions(Context& context, std::shared_ptr<MarketData> market) {
+    context.functions.add("invest-quotes",
+                          [&context, market](const std::shared_ptr<http::Exchange>& exchange) {
+                              handle_quotes(context, market, exchange);
+                          });
+    context.functions.add("invest-sync", [&context, market](const std::shared_ptr<http::Exchange>& exchange) {
+        handle_sync(context, market, exchange);
+    });
+}
+
 void add_invest_functions(Context& context) {
-    context.functions.add("invest-quotes", [&context](const std::shared_ptr<http::Exchange>& exchange) {
-        handle_quotes(context, exchange);
-    });
-    context.functions.add("invest-sync", [&context](const std::shared_ptr<http::Exchange>& exchange) {
-        handle_sync(context, exchange);
-    });
+    const Options& options = context.options;
+    MarketTiming timing;
+    timing.answer_wait = std::chrono::milliseconds(options.answer_wait_ms);
+    timing.sync_wait = std::max(timing.sync_wait, timing.answer_wait);
+    if (options.sample_data)
+        return add_invest_functions(context, MarketData::create(context, std::nullopt, timing));
+    auto endpoint = [&](const char* setting, const char* name) {
+        auto url = options.source_urls.find(setting);
+        return sources::Endpoint{
+            name, url != options.source_urls.end() ? url->second : default_source_urls().at(setting),
+            std::chrono::milliseconds(options.source_timeout_ms)};
+    };
+    SourceKeys keys = load_source_keys(options);
+    MarketSources sources;
+    sources.coins = std::make_unique<sources::UpbitSource>(endpoint("upbit", "Upbit"));
+    sources.stocks = std::make_unique<sources::TwelveDataSource>(endpoint("twelvedata", "Twelve Data"),
+                                                                 std::move(keys.twelve_data));
+    sources.fx = std::make_unique<sources::EcbSource>(endpoint("ecb", "ECB"));
+    sources.news =
+        std::make_unique<sources::FinnhubSource>(endpoint("finnhub", "Finnhub"), std::move(keys.finnhub));
+    add_invest_functions(context, MarketData::create(context, std::move(sources), timing));
 }
 
 } // namespace neugeut::service::functions
