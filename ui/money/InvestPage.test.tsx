@@ -33,6 +33,7 @@ const QUOTES: QuoteSet = {
   fx: { rate: 1_400 },
   missing: [],
   sample: false,
+  samples: {},
 };
 
 type CallName = 'load' | 'quotes' | 'counts' | 'delete' | 'add' | 'search' | 'sync' | 'candles' | 'news';

@@ -18,7 +18,7 @@ import {
   searchInstruments,
   syncInstrument,
 } from './investData';
-import { displayName, type Instrument, type Trade } from './portfolio';
+import { displayName, NO_SAMPLE_PARTS, type Instrument, type SampleParts, type Trade } from './portfolio';
 import { countRecentNews, loadCandles, loadNews, type BackfillCalls, type NewsItem } from './marketData';
 import { NewsCard } from './NewsCard';
 import { ReviewCard } from './ReviewCard';
@@ -201,7 +201,7 @@ export function JournalView({ journal, calls, selected, onSelect, onAdd, onDelet
                 key={row.instrument.id}
                 instrument={row.instrument}
                 price={row.price}
-                sample={journal.sample}
+                sample={journal.samples[row.instrument.id] ?? NO_SAMPLE_PARTS}
                 trades={trades}
                 calls={calls}
                 onAdd={onAdd}
@@ -219,7 +219,8 @@ export function JournalView({ journal, calls, selected, onSelect, onAdd, onDelet
 interface DetailPanelProps {
   instrument: Instrument;
   price: number | null;
-  sample: boolean;
+  /** Which of its chart and news the service made up. */
+  sample: SampleParts;
   trades: readonly Trade[];
   calls: InvestCalls;
   onAdd: (instrument: Instrument) => void;
@@ -234,9 +235,9 @@ function DetailPanel({ instrument, price, sample, trades, calls, onAdd, onDelete
   const own = useMemo(() => trades.filter((trade) => trade.instrument_id === instrument.id), [trades, instrument.id]);
   return (
     <div className="invest__detail" aria-label={`${displayName(instrument)} 자세히`} role="region">
-      <ChartCard instrument={instrument} price={price} sample={sample} calls={calls} />
+      <ChartCard instrument={instrument} price={price} sample={sample.candles} calls={calls} />
       <HoldingTradesCard instrument={instrument} trades={own} onAdd={() => onAdd(instrument)} onDelete={onDelete} />
-      <NewsCard instrumentId={instrument.id} loadNews={calls.loadNews} sample={sample} />
+      <NewsCard instrumentId={instrument.id} loadNews={calls.loadNews} sample={sample.news} />
     </div>
   );
 }

@@ -71,6 +71,24 @@ describe('the quotes answer', () => {
       fx: { rate: 1413.22 },
       missing: [{ reason: 'no_key' }],
       sample: false,
+      samples: {},
+    });
+  });
+
+  it('reads which instruments have made-up candles or news', () => {
+    const quotes = toQuoteSet({
+      quotes: { '1': { price: 1, changePct: null } },
+      fx: { rate: 1400, source: 'ECB' },
+      missing: [],
+      sample: false,
+      samples: { '1': ['news'], '2': ['price', 'candles'], '3': [], '4': 'candles' },
+      source: 'Upbit · ECB',
+    });
+    expect(quotes.sample).toBe(false);
+    expect(quotes.samples).toEqual({ '1': { candles: false, news: true }, '2': { candles: true, news: false } });
+    // A service that only says its answer is a sample: everything it priced is.
+    expect(toQuoteSet({ quotes: { '7': { price: 1 } }, source: '샘플 시세 (로컬 서비스)' }).samples).toEqual({
+      '7': { candles: true, news: true },
     });
   });
 
@@ -85,6 +103,6 @@ describe('the quotes answer', () => {
   });
 
   it('an answer of the wrong shape is the empty quote set', () => {
-    expect(toQuoteSet('<html>')).toEqual({ quotes: {}, fx: null, missing: [], sample: false });
+    expect(toQuoteSet('<html>')).toEqual({ quotes: {}, fx: null, missing: [], sample: false, samples: {} });
   });
 });

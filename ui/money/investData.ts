@@ -6,7 +6,7 @@
 import { FunctionsHttpError, type SupabaseClient } from '@supabase/supabase-js';
 import { supabase } from '../foundation/service';
 import { errorSentence, failWith } from '../foundation/serviceErrors';
-import { EMPTY_QUOTES, type Instrument, type Quote, type QuoteSet, type Trade } from './portfolio';
+import { EMPTY_QUOTES, type Instrument, type Quote, type QuoteSet, type SampleParts, type Trade } from './portfolio';
 import { reasonToStore, type NewTrade } from './tradeRules';
 
 export const INSTRUMENT_COLUMNS = 'id, kind, symbol, name, name_ko, news_keywords, currency';
@@ -200,6 +200,24 @@ function isSample(answer: Record<string, unknown>): boolean {
   return typeof answer.source === 'string' && answer.source.includes('샘플');
 }
 
+/**
+ * Which instruments' candles and news are made up: the service lists the generated parts per
+ * instrument. An answer that only says it is a sample, without the list, is taken as all made up.
+ */
+function samplePartsOf(answer: Record<string, unknown>, quotes: Record<string, Quote>): Record<string, SampleParts> {
+  const samples: Record<string, SampleParts> = {};
+  if (isObject(answer.samples)) {
+    for (const [id, parts] of Object.entries(answer.samples)) {
+      if (!Array.isArray(parts)) continue;
+      const part = { candles: parts.includes('candles'), news: parts.includes('news') };
+      if (part.candles || part.news) samples[id] = part;
+    }
+  } else if (isSample(answer)) {
+    for (const id of Object.keys(quotes)) samples[id] = { candles: true, news: true };
+  }
+  return samples;
+}
+
 /** The quotes answer as the page uses it; parts of the wrong shape are left out. */
 export function toQuoteSet(answer: unknown): QuoteSet {
   if (!isObject(answer)) return EMPTY_QUOTES;
@@ -216,7 +234,13 @@ export function toQuoteSet(answer: unknown): QuoteSet {
   const missing = Array.isArray(answer.missing)
     ? answer.missing.flatMap((item) => (isObject(item) && typeof item.reason === 'string' ? [{ reason: item.reason }] : []))
     : [];
-  return { quotes, fx: rate !== null && rate > 0 ? { rate } : null, missing, sample: isSample(answer) };
+  return {
+    quotes,
+    fx: rate !== null && rate > 0 ? { rate } : null,
+    missing,
+    sample: isSample(answer),
+    samples: samplePartsOf(answer, quotes),
+  };
 }
 
 /** The current prices of the instruments in the user's trades, and the dollar rate. */

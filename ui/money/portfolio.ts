@@ -41,15 +41,25 @@ export interface Quote {
   changePct: number | null;
 }
 
+/** Which of one instrument's stored data the service generated instead of reading it from a source. */
+export interface SampleParts {
+  candles: boolean;
+  news: boolean;
+}
+
+export const NO_SAMPLE_PARTS: SampleParts = { candles: false, news: false };
+
 export interface QuoteSet {
   quotes: Record<string, Quote>;
   fx: { rate: number } | null;
   missing: Array<{ reason: string }>;
-  /** True when the service says its prices are made up (no real source was reached). */
+  /** True when the service says prices or the rate are made up (no real source was reached). */
   sample: boolean;
+  /** By instrument id, for instruments whose candles or news are made up. */
+  samples: Record<string, SampleParts>;
 }
 
-export const EMPTY_QUOTES: QuoteSet = { quotes: {}, fx: null, missing: [], sample: false };
+export const EMPTY_QUOTES: QuoteSet = { quotes: {}, fx: null, missing: [], sample: false, samples: {} };
 
 export interface HoldingRow {
   instrument: Instrument;

@@ -1,5 +1,13 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { EMPTY_QUOTES, valuePortfolio, type Instrument, type PortfolioValuation, type QuoteSet, type Trade } from './portfolio';
+import {
+  EMPTY_QUOTES,
+  valuePortfolio,
+  type Instrument,
+  type PortfolioValuation,
+  type QuoteSet,
+  type SampleParts,
+  type Trade,
+} from './portfolio';
 import { failureText, type TradeJournal } from './investData';
 
 /** The page's reads; the page passes the real calls, tests and the benchmark their stand-ins. */
@@ -18,8 +26,10 @@ export interface LoadedJournal {
   prices: Map<string, number>;
   /** The service lacks the key for US share prices. */
   noKey: boolean;
-  /** The service's prices are made up, not read from a market. */
+  /** The service's prices or rate are made up, not read from a market. */
   sample: boolean;
+  /** Instruments whose stored candles or news are made up. */
+  samples: Record<string, SampleParts>;
   /** Items of the last 24 hours per instrument; instruments without news are absent. */
   newsCounts: ReadonlyMap<string, number>;
 }
@@ -40,6 +50,7 @@ export function journalOf(
     prices,
     noKey: quotes.missing.some((item) => item.reason === 'no_key'),
     sample: quotes.sample,
+    samples: quotes.samples,
     newsCounts,
   };
 }

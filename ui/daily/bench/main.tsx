@@ -142,6 +142,7 @@ function sampleData() {
     fx: { rate: 1_380 },
     missing: [],
     sample: true,
+    samples: {},
   };
   return { report, diet, week, month, journal, quotes };
 }
