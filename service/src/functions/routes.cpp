@@ -51,6 +51,10 @@ bool method_is(const std::shared_ptr<http::Exchange>& exchange, std::string_view
     return false;
 }
 
+void on_writer(Context& context, std::function<void()> work) {
+    context.database.write([work = std::move(work)](db::Database&) { work(); });
+}
+
 std::string korean_today(const Clock& clock) {
     return day_key_of(clock.now(), 9 * 60);
 }

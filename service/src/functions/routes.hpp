@@ -7,6 +7,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -37,6 +38,10 @@ void answer(const std::shared_ptr<http::Exchange>& exchange, const nlohmann::jso
 std::optional<rest::Caller> signed_in(Context& context, const std::shared_ptr<http::Exchange>& exchange);
 // Refuses and answers false for any other method.
 bool method_is(const std::shared_ptr<http::Exchange>& exchange, std::string_view method);
+// Runs `work` on the database writer, where the handlers of the functions that answer once run. A
+// function that waits for an outside source keeps its own state there too, and hands the source's answer
+// (which arrives on the source's thread) or the end of a wait (on the io thread) back with this.
+void on_writer(Context& context, std::function<void()> work);
 
 // Today in Korea, where the users live, and today in UTC, by which daily candles are dated.
 std::string korean_today(const Clock& clock);

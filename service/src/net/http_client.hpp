@@ -2,7 +2,8 @@
 
 // Requests to outside services (market data, game data): libcurl with its normal certificate checks, a
 // total time limit per request, a cap on the answer's size, and only http and https. A request blocks
-// the thread that makes it, so the service makes them on a Lane's own threads, never on the io thread.
+// the thread that makes it, so the service makes them on a Lane's own threads, never on the io thread or
+// the database writer.
 //
 // Nothing here logs. A failure's text names the host and what went wrong, never the address's query or
 // a header, since either may carry a key.

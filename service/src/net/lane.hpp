@@ -1,8 +1,8 @@
 #pragma once
 
 // Where one outside service's requests run: threads of its own, so a slow or stalled service holds up
-// only its own queue, never the io thread or another service's requests; and the pace that service's
-// free tier allows.
+// only its own queue, never the io thread, the database writer or another service's requests; and the pace
+// that service's free tier allows.
 
 #include <boost/asio/thread_pool.hpp>
 

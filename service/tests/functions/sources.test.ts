@@ -252,22 +252,34 @@ describe('market data from the outside sources', () => {
     }
   });
 
-  it('answers without waiting for a slow source, and other functions go on meanwhile', async () => {
-    const service = await serviceWith(live, { wait: 5000 });
+  it('answers without waiting for a slow source, and other requests go on meanwhile', async () => {
+    const service = await serviceWith(live, { wait: 8000 });
     const shares = await holder(service, [APPLE]);
     const coins = await holder(service, [BITCOIN]);
     twelve.mode = 'held';
     try {
-      const slow = await quotes(shares);
-      // The answer came while Twelve Data still held the request.
-      expect(twelve.held()).toBeGreaterThan(0);
-      expect(slow.quotes).toEqual({});
-      expect(slow.missing).toEqual([{ instrument_id: APPLE, reason: 'no_price', detail: 'pending' }]);
+      let slowAnswered = false;
+      const slowAnswer = quotes(shares).then((data) => {
+        slowAnswered = true;
+        return data;
+      });
+      await expect.poll(() => twelve.held()).toBeGreaterThan(0);
+      // While that answer waits for Twelve Data, writes, the other functions and their sources go on.
+      const { error } = await coins
+        .from('trades')
+        .insert({ instrument_id: BITCOIN, side: 'buy', quantity: 1, price: 100, traded_at: new Date().toISOString() });
+      expect(error).toBeNull();
       const fast = await quotes(coins);
       expect(fast.quotes[String(BITCOIN)].source).toBe('Upbit');
       const champions = await gameInfo(coins, 'op=champions');
       expect(champions.champions).toHaveLength(3);
+      expect(slowAnswered).toBe(false);
+
+      const slow = await slowAnswer;
+      // The answer came while Twelve Data still held the request.
       expect(twelve.held()).toBeGreaterThan(0);
+      expect(slow.quotes).toEqual({});
+      expect(slow.missing).toEqual([{ instrument_id: APPLE, reason: 'no_price', detail: 'pending' }]);
     } finally {
       twelve.mode = 'ok';
       twelve.release();

@@ -1,7 +1,7 @@
 // /functions/v1/game-info?op=…: the champion catalogue, a champion's augments (which also fill the augment
 // dictionary, game_augments), a champion's skills and build, and the items of the mode. Every answer
 // carries the source stamp of the data source it came from; the source may first bring its data up to
-// date (prepare), which never holds up the io thread.
+// date (prepare), which never holds up the io thread or the database writer.
 
 #include "functions/game/game_catalog.hpp"
 #include "functions/game/game_source.hpp"

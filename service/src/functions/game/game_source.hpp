@@ -4,8 +4,9 @@
 // dictionary and checks the request; a GameDataSource only answers what it knows about champions,
 // augments and items, each answer with its source stamp. The bundled sample data is one source
 // (sample_game_data); a source that reaches a real statistics service slots in beside it and is
-// handed to add_game_info_function. Its calls run on the service's io thread, so such a source answers
-// from what it already holds and refreshes that elsewhere (prepare), stamping older data as stale.
+// handed to add_game_info_function. Its calls run on the database writer, where game-info's handler
+// runs and no other write can meanwhile, so such a source answers from what it already holds and
+// refreshes that elsewhere (prepare), stamping older data as stale.
 // sources/data_dragon.hpp is such a source, over Riot's public data files.
 
 #include "app.hpp"
@@ -81,7 +82,7 @@ class GameDataSource {
   public:
     virtual ~GameDataSource() = default;
 
-    // Called on the io thread before each answer: `then` runs on the io thread once the source holds
+    // Called on the database writer before each answer: `then` runs there once the source holds
     // what it answers from (at once for data it already has; a source that fetches may make the very
     // first answer wait for its first fetch).
     virtual void prepare(std::function<void()> then) const { then(); }

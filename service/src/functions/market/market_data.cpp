@@ -61,12 +61,13 @@ const char* problem_name(SourceProblem problem) {
 }
 
 // Waits for a number of answers, or until the wait is over, whichever comes first; then finishes once.
-// On the io thread only.
+// Its answers and its finish run on the database writer, like the rest of MarketData; only the timer
+// lives on the io thread, and hands its end over to the writer.
 class Gather : public std::enable_shared_from_this<Gather> {
   public:
-    static std::shared_ptr<Gather> create(boost::asio::io_context& io, std::chrono::milliseconds wait,
+    static std::shared_ptr<Gather> create(Context& context, std::chrono::milliseconds wait,
                                           std::function<void()> finish) {
-        return std::shared_ptr<Gather>(new Gather(io, wait, std::move(finish)));
+        return std::shared_ptr<Gather>(new Gather(context, wait, std::move(finish)));
     }
 
     // One more answer to wait for; the callback reports it.
@@ -80,25 +81,30 @@ class Gather : public std::enable_shared_from_this<Gather> {
 
     void start() {
         if (m_left == 0) {
-            boost::asio::post(m_timer.get_executor(), [self = shared_from_this()] { self->finish(); });
+            on_writer(m_context, [self = shared_from_this()] { self->finish(); });
             return;
         }
-        m_timer.async_wait([self = shared_from_this()](const boost::system::error_code&) { self->finish(); });
+        m_timer.async_wait([self = shared_from_this()](const boost::system::error_code& error) {
+            if (error != boost::asio::error::operation_aborted)
+                on_writer(self->m_context, [self] { self->finish(); });
+        });
     }
 
   private:
-    Gather(boost::asio::io_context& io, std::chrono::milliseconds wait, std::function<void()> finish)
-        : m_timer(io, wait), m_finish(std::move(finish)) {}
+    Gather(Context& context, std::chrono::milliseconds wait, std::function<void()> finish)
+        : m_context(context), m_timer(context.io, wait), m_finish(std::move(finish)) {}
 
     void finish() {
         if (!m_finish)
             return;
         auto finish = std::move(m_finish);
         m_finish = nullptr;
-        m_timer.cancel();
+        // The timer is the io thread's: it is stopped there.
+        boost::asio::post(m_timer.get_executor(), [self = shared_from_this()] { self->m_timer.cancel(); });
         finish();
     }
 
+    Context& m_context;
     boost::asio::steady_timer m_timer;
     std::function<void()> m_finish;
     int m_left = 0;
@@ -151,10 +157,10 @@ void MarketData::note(const char* source, const std::optional<sources::SourceFai
         m_down_until.erase(source);
 }
 
-template <typename T> std::function<void(T)> MarketData::on_io(std::function<void(MarketData&, T)> then) {
+template <typename T> std::function<void(T)> MarketData::on_writer(std::function<void(MarketData&, T)> then) {
     // The source's thread holds only a weak reference: the service may be stopping meanwhile.
-    return [weak = weak_from_this(), io = &m_context.io, then = std::move(then)](T result) {
-        boost::asio::post(*io, [weak, then, result = std::move(result)]() mutable {
+    return [weak = weak_from_this(), context = &m_context, then = std::move(then)](T result) {
+        functions::on_writer(*context, [weak, then, result = std::move(result)]() mutable {
             if (auto self = weak.lock())
                 then(*self, std::move(result));
         });
@@ -192,7 +198,7 @@ void MarketData::fetch_quotes(sources::PriceSource& source,
         [this, &source, instruments, codes](std::function<void()> finished) {
             source.quotes(
                 codes,
-                on_io<sources::SourceResult<std::map<std::string, sources::LiveQuote>>>(
+                on_writer<sources::SourceResult<std::map<std::string, sources::LiveQuote>>>(
                     [&source, instruments, finished](MarketData& self, auto result) {
                         self.note(source.name(), result ? std::nullopt : std::optional(result.error()));
                         Millis now = self.m_context.clock.now();
@@ -220,7 +226,7 @@ void MarketData::fetch_fx(std::function<void()> then) {
         "fx",
         [this](std::function<void()> finished) {
             m_sources->fx->won_per_dollar(
-                on_io<sources::SourceResult<sources::FxRate>>([finished](MarketData& self, auto result) {
+                on_writer<sources::SourceResult<sources::FxRate>>([finished](MarketData& self, auto result) {
                     auto& fx = *self.m_sources->fx;
                     self.note(fx.name(), result ? std::nullopt : std::optional(result.error()));
                     if (result) {
@@ -273,7 +279,7 @@ void MarketData::refresh_candles(const rpc::CatalogInstrument& instrument, bool 
         [this, &source, &instrument, from, today](std::function<void()> finished) {
             source.daily_candles(
                 code_of(instrument), from, today,
-                on_io<sources::SourceResult<std::vector<rpc::Candle>>>(
+                on_writer<sources::SourceResult<std::vector<rpc::Candle>>>(
                     [&source, &instrument, finished](MarketData& self, auto bars) {
                         self.note(source.name(), bars ? std::nullopt : std::optional(bars.error()));
                         Outcome outcome;
@@ -336,7 +342,7 @@ void MarketData::refresh_news(const rpc::CatalogInstrument& instrument, std::fun
         once(
             "news:crypto",
             [this, &news](std::function<void()> finished) {
-                news.crypto_news(on_io<sources::SourceResult<std::vector<sources::Article>>>(
+                news.crypto_news(on_writer<sources::SourceResult<std::vector<sources::Article>>>(
                     [finished](MarketData& self, auto articles) {
                         auto& source = *self.m_sources->news;
                         self.note(source.name(), articles ? std::nullopt : std::optional(articles.error()));
@@ -365,7 +371,7 @@ void MarketData::refresh_news(const rpc::CatalogInstrument& instrument, std::fun
         "news:" + std::to_string(id),
         [this, &news, &instrument, today](std::function<void()> finished) {
             news.company_news(instrument.symbol, add_days(today, -NEWS_DAYS), today,
-                              on_io<sources::SourceResult<std::vector<sources::Article>>>(
+                              on_writer<sources::SourceResult<std::vector<sources::Article>>>(
                                   [&instrument, finished](MarketData& self, auto articles) {
                                       self.note(self.m_sources->news->name(),
                                                 articles ? std::nullopt : std::optional(articles.error()));
@@ -394,7 +400,7 @@ void MarketData::quotes(std::vector<std::int64_t> held, Done done) {
         if (cached == m_quotes.end() || now - cached->second.fetched_at >= life)
             (is_coin(*instrument) ? coins : shares).push_back(instrument);
     }
-    auto gather = Gather::create(m_context.io, m_timing.answer_wait, [weak = weak_from_this(), held, done] {
+    auto gather = Gather::create(m_context, m_timing.answer_wait, [weak = weak_from_this(), held, done] {
         if (auto self = weak.lock())
             done(self->answer_quotes(held));
     });
@@ -524,11 +530,11 @@ void MarketData::sync(const rpc::CatalogInstrument& instrument, Done done) {
         Outcome news{std::nullopt, 0, true};
     };
     auto results = std::make_shared<Results>();
-    auto gather = Gather::create(m_context.io, m_timing.sync_wait,
-                                 [weak = weak_from_this(), &instrument, results, done] {
-                                     if (auto self = weak.lock())
-                                         done(self->answer_sync(instrument, results->candles, results->news));
-                                 });
+    auto gather =
+        Gather::create(m_context, m_timing.sync_wait, [weak = weak_from_this(), &instrument, results, done] {
+            if (auto self = weak.lock())
+                done(self->answer_sync(instrument, results->candles, results->news));
+        });
     auto candles_done = gather->expect();
     auto news_done = gather->expect();
     refresh_candles(instrument, true, [results, candles_done](Outcome outcome) {

@@ -17,8 +17,9 @@
 // arrives, sample data is made only for an instrument with nothing real stored, and real and generated
 // rows are never mixed.
 //
-// Everything here runs on the io thread; the sources do their requests on their own threads and their
-// answers come back to the io thread. Requests already under way are joined, not repeated.
+// Everything here runs on the database writer, where the functions' handlers run: it never waits there,
+// since the sources do their requests on their own threads and their answers come back to the writer as
+// work of their own. Requests already under way are joined, not repeated.
 
 #include "app.hpp"
 #include "functions/market/market_store.hpp"
@@ -80,7 +81,8 @@ class MarketData : public std::enable_shared_from_this<MarketData> {
     sources::PriceSource& source_for(const rpc::CatalogInstrument& instrument);
     bool reachable(const char* source) const;
     void note(const char* source, const std::optional<sources::SourceFailure>& failure);
-    template <typename T> std::function<void(T)> on_io(std::function<void(MarketData&, T)> then);
+    // The source's answer, handed back to the database writer.
+    template <typename T> std::function<void(T)> on_writer(std::function<void(MarketData&, T)> then);
     // Starts `start` unless a request under `key` is already under way; `then` runs when it ends.
     void once(const std::string& key, std::function<void(std::function<void()> finished)> start,
               std::function<void()> then);

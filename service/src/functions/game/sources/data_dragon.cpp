@@ -2,6 +2,7 @@
 
 #include "functions/game/game_catalog.hpp"
 #include "functions/korean.hpp"
+#include "functions/routes.hpp"
 #include "functions/source_cache.hpp"
 
 #include <boost/asio/post.hpp>
@@ -228,15 +229,19 @@ void DataDragonSource::prepare(std::function<void()> then) const {
     auto waiter = std::make_shared<Waiter>(
         Waiter{std::move(then),
                boost::asio::steady_timer(m_context.io, m_held ? m_timing.check_wait : m_timing.first_wait)});
+    // Runs on the writer, whichever comes first; the timer is the io thread's and is stopped there.
     auto run = [waiter] {
         if (!waiter->then)
             return;
         auto then = std::move(waiter->then);
         waiter->then = nullptr;
-        waiter->timer.cancel();
+        boost::asio::post(waiter->timer.get_executor(), [waiter] { waiter->timer.cancel(); });
         then();
     };
-    waiter->timer.async_wait([run](const boost::system::error_code&) { run(); });
+    waiter->timer.async_wait([context = &m_context, run](const boost::system::error_code& error) {
+        if (error != boost::asio::error::operation_aborted)
+            on_writer(*context, run);
+    });
     m_waiting.push_back(run);
 }
 
@@ -244,8 +249,8 @@ void DataDragonSource::refresh() const {
     m_refreshing = true;
     std::optional<std::string> kept = m_held ? std::optional(m_held->data.version) : std::nullopt;
     // The lane's thread uses only what lives as long as the lane; the result goes back by a weak reference.
-    m_lane.post([this, weak = weak_from_this(), kept, io = &m_context.io](const std::atomic<bool>& cancel) {
-        boost::asio::post(*io, [weak, refreshed = fetch(kept, cancel)]() mutable {
+    m_lane.post([this, weak = weak_from_this(), kept, context = &m_context](const std::atomic<bool>& cancel) {
+        on_writer(*context, [weak, refreshed = fetch(kept, cancel)]() mutable {
             if (auto self = weak.lock())
                 self->finish_refresh(std::move(refreshed));
         });

@@ -89,7 +89,8 @@ class DataDragonSource final : public GameDataSource, public std::enable_shared_
     Context& m_context;
     sources::Endpoint m_endpoint;
     DragonTiming m_timing;
-    // The io thread's view; the lane's thread only fetches and parses, and hands the result over.
+    // The database writer's view (where game-info's handler runs); the lane's thread only fetches and
+    // parses, and hands the result over.
     mutable std::shared_ptr<const Held> m_held;
     mutable Millis m_checked_at = 0;
     mutable Millis m_failed_at = 0;
