@@ -1,5 +1,6 @@
 import react from '@vitejs/plugin-react';
 import { configDefaults, defineConfig } from 'vitest/config';
+import { typefacePlugin } from './ui/foundation/typeface.ts';
 
 // The daily area's rules turn instants into the device's days. Its rule tests run once in each of two
 // zones on either side of UTC (Bogotá keeps UTC−5 all year), so nothing can lean on the machine's own.
@@ -13,10 +14,12 @@ export default defineConfig({
   root: 'ui',
   // Absolute asset paths: the consent page is opened at /oauth/consent, where relative paths would break.
   base: '/',
-  plugins: [react()],
+  plugins: [react(), typefacePlugin()],
   build: {
     outDir: 'dist',
     emptyOutDir: true,
+    // The content rules take fonts from the application's own files only, never from data: addresses.
+    assetsInlineLimit: (file) => (file.endsWith('.woff2') ? false : undefined),
   },
   test: {
     root: '.',

@@ -1,3 +1,4 @@
+import 'virtual:pretendard.css';
 import './global.css';
 import './controls.css';
 import { StrictMode, type ReactNode } from 'react';

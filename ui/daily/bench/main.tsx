@@ -5,6 +5,7 @@ import { flushSync } from 'react-dom';
 import { createRoot } from 'react-dom/client';
 import { dayKeyOf, deviceZone, todayKey } from '../../foundation/days';
 import { writeTokens } from '../../foundation/tokens';
+import 'virtual:pretendard.css';
 import '../../foundation/global.css';
 import '../../foundation/controls.css';
 import { fetchQuotes, loadTrades, type TradeJournal } from '../../money/investData';

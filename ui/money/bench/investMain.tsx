@@ -4,6 +4,7 @@
 import { flushSync } from 'react-dom';
 import { createRoot } from 'react-dom/client';
 import { writeTokens } from '../../foundation/tokens';
+import 'virtual:pretendard.css';
 import '../../foundation/global.css';
 import '../../foundation/controls.css';
 import { ChartCard } from '../ChartCard';

@@ -222,6 +222,16 @@ TEST(ScreensInHost, TheSidebarShowsTheVersionLineFromAppInfo) {
     EXPECT_EQ(line, nlohmann::json(
                         {"느긋살이 v0.1.1 · linux", "WebKitGTK " + shell.version(), true, "업데이트 확인"})
                         .dump());
+    // The typeface comes in pieces by Unicode range: the page loads only those its text needs, and the
+    // content rules let every one of them in.
+    const std::string fonts = eval(shell, R"JS(
+        // Laid out first, so that every piece the text needs is asked for before the wait.
+        document.body.getBoundingClientRect();
+        await document.fonts.ready;
+        const faces = [...document.fonts].filter((face) => face.family.replaceAll('"', '') === 'Pretendard');
+        const count = (status) => faces.filter((face) => face.status === status).length;
+        return [count('loaded') > 0, count('loaded') < faces.length / 4, count('error')];)JS");
+    EXPECT_EQ(fonts, "[true,true,0]");
     ASSERT_TRUE(driver::save_snapshot(shell, WindowLabel::Main, OUTPUT_DIR / "main-layout-in-host.png"));
 }
 
