@@ -143,8 +143,9 @@ Result<HttpReply, FetchError> fetch(const HttpRequest& request, const std::atomi
     long total = static_cast<long>(request.timeout.count());
     curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR,
+                     std::string_view(request.url).starts_with("https://") ? "https" : "http,https");
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, request.follow_redirects ? 1L : 0L);
     curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 3L);
     curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, total);
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, std::min(total, 5000L));

@@ -27,6 +27,9 @@ struct HttpRequest {
     Headers headers;
     std::chrono::milliseconds timeout{8000};
     std::size_t max_body = 4 * 1024 * 1024;
+    // Off for a request whose headers carry a key: a redirect could hand the key to another address.
+    // A redirect never goes from https to http either way.
+    bool follow_redirects = true;
 };
 
 struct HttpReply {

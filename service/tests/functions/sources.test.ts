@@ -15,6 +15,7 @@ import {
   startDataDragon,
   startEcb,
   startFinnhub,
+  startRecorder,
   startTwelveData,
   startUpbit,
   unreachableUrl,
@@ -227,6 +228,28 @@ describe('market data from the outside sources', () => {
     expect(bitcoin.news.added).toBe(1);
     const { data: coin } = await client.from('news_items').select('title, source').eq('instrument_id', BITCOIN);
     expect(coin).toEqual([{ title: 'Bitcoin climbs above $100,000 as ETF inflows return', source: 'CoinDesk' }]);
+  });
+
+  it('follows no redirect of a source that needs a key, so the key never reaches another address', async () => {
+    const elsewhere = await startRecorder();
+    const service = await serviceWith(live);
+    const client = await holder(service, [TESLA]);
+    for (const source of [twelve, finnhub]) {
+      source.mode = 'moved';
+      source.movedTo = elsewhere.url;
+    }
+    try {
+      const synced = await sync(client, TESLA);
+      const data = await quotes(client);
+      expect(elsewhere.requests).toEqual([]);
+      expect(synced).toMatchObject({ candles: { added: 0 }, news: { added: 0 }, sample: false });
+      expect(data.quotes[String(TESLA)]).toBeUndefined();
+      expect(data.missing).toEqual([expect.objectContaining({ instrument_id: TESLA, reason: 'no_price' })]);
+    } finally {
+      twelve.mode = 'ok';
+      finnhub.mode = 'ok';
+      await elsewhere.close();
+    }
   });
 
   it('keeps to a rate limit: no made-up price, and a stored real close stands in as stale', async () => {

@@ -19,12 +19,14 @@ export interface Reply {
   headers?: Record<string, string>;
 }
 
-export type Mode = 'ok' | 'limited' | 'refusing' | 'held';
+export type Mode = 'ok' | 'limited' | 'refusing' | 'held' | 'moved';
 
 export interface FakeSource {
   url: string;
   requests: Recorded[];
   mode: Mode;
+  /** Where the source sends its callers while the mode is 'moved' (a 302 to the same path there). */
+  movedTo: string;
   /** Requests waiting while the mode is 'held'. */
   held(): number;
   /** Answers every held request as the source normally would. */
@@ -48,6 +50,7 @@ async function startFake(answer: Answer, failure: (mode: Mode) => Reply): Promis
     url: '',
     requests: [],
     mode: 'ok',
+    movedTo: '',
     held: () => waiting.length,
     release: () => {
       for (const go of waiting.splice(0)) go();
@@ -67,11 +70,23 @@ async function startFake(answer: Answer, failure: (mode: Mode) => Reply): Promis
       waiting.push(() => send(response, answer(recorded)));
       return;
     }
+    if (fake.mode === 'moved') {
+      send(response, { status: 302, body: '', headers: { location: fake.movedTo + (request.url ?? '/') } });
+      return;
+    }
     send(response, fake.mode === 'ok' ? answer(recorded) : failure(fake.mode));
   });
   await new Promise<void>((listening) => server.listen(0, '127.0.0.1', () => listening()));
   fake.url = `http://127.0.0.1:${(server.address() as AddressInfo).port}`;
   return fake;
+}
+
+/** A server that answers every request with an empty object and records it: where a redirect leads. */
+export function startRecorder(): Promise<FakeSource> {
+  return startFake(
+    () => ({ body: {} }),
+    () => ({ body: {} }),
+  );
 }
 
 /** An address where nothing listens: a source that cannot be reached. */

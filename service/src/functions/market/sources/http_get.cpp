@@ -12,10 +12,13 @@ SourceResult<net::HttpReply> http_get(const Endpoint& endpoint, const std::strin
                                       net::Headers headers, const std::atomic<bool>& cancel) {
     bool accept_given =
         std::any_of(headers.begin(), headers.end(), [](const auto& h) { return h.first == "Accept"; });
+    // Any other header a source sends is its key.
+    bool keyed =
+        std::any_of(headers.begin(), headers.end(), [](const auto& h) { return h.first != "Accept"; });
     if (!accept_given)
         headers.emplace_back("Accept", "application/json");
     net::HttpRequest request{endpoint.base + path_and_query, std::move(headers), endpoint.timeout,
-                             endpoint.max_body};
+                             endpoint.max_body, !keyed};
     auto reply = net::fetch(request, &cancel);
     if (!reply) {
         auto problem = reply.error().kind == net::FetchFailure::TooLarge ? SourceProblem::BadAnswer
