@@ -40,21 +40,32 @@ void publish(LolState& state, EventEmitter& emitter, GameStatus status, std::ost
 
 class Watcher {
   public:
-    // Sets up the trust and the HTTPS client. On failure the message is the status to publish.
+    // Reads the game's address. The trust and the HTTPS client are set up only once something answers
+    // there: most of the time no game runs, and TLS set up for nothing holds megabytes all day. On failure
+    // the message is the status to publish.
     static Result<Watcher> create(WatcherOptions options = {});
 
-    // One cycle: fetch a status, remember its game mode for the next cycle, publish it. Returns false,
-    // publishing nothing, when `stop` was requested while it ran.
+    // One cycle: fetch a status, remember its game mode for the next cycle, publish it. Until the HTTPS
+    // client exists, a refused connection is no game, without TLS. Returns false when the watcher cannot
+    // go on: `stop` was requested while it ran (nothing is published), or the HTTPS set-up failed (its
+    // reason is published).
     bool run_cycle(LolState& state, EventEmitter& emitter, std::stop_token stop = {});
 
     // The cycles with their pause, until `stop` is requested.
     void run(LolState& state, EventEmitter& emitter, std::stop_token stop);
 
   private:
-    Watcher(WatcherOptions options, std::unique_ptr<riot_tls::HttpsClient> https);
+    // The host and port of the game's address, as a connection needs them.
+    struct Endpoint {
+        std::string host;
+        std::string port;
+    };
+
+    Watcher(WatcherOptions options, Endpoint endpoint);
 
     WatcherOptions m_options;
-    std::unique_ptr<riot_tls::HttpsClient> m_https;
+    Endpoint m_endpoint;
+    std::unique_ptr<riot_tls::HttpsClient> m_https; // none until the game first answers
     std::optional<std::string> m_cached_game_mode;
 };
 

@@ -156,7 +156,31 @@ TEST_F(WatcherTest, TheTaskFetchesAtOnceAndStopsPromptly) {
     EXPECT_EQ(emitter.events().size(), 1u) << "a request cut short by stopping is not a status";
 }
 
-TEST_F(WatcherTest, AFailedStartPublishesItsReasonAndEnds) {
+TEST_F(WatcherTest, WithNobodyListeningNoTlsIsSetUp) {
+    // A broken root would fail the set-up at once; with no game it is never reached.
+    WatcherOptions options = options_for(
+        "https://127.0.0.1:" + std::to_string(riot_tls::testing::unused_port()) + "/liveclientdata");
+    options.root_pem = "no certificate here";
+    auto watcher = Watcher::create(options);
+    ASSERT_TRUE(watcher) << watcher.error().message;
+    for (int cycle = 0; cycle < 3; ++cycle)
+        ASSERT_TRUE(watcher->run_cycle(state, emitter));
+    EXPECT_TRUE(emitter.events().empty());
+    EXPECT_EQ(state.current(), GameStatus::idle());
+}
+
+TEST_F(WatcherTest, TheGameAddressMustBeHttpsWithAHostAndPort) {
+    for (const char* address :
+         {"http://127.0.0.1:2999/liveclientdata", "https://:2999/liveclientdata",
+          "https://127.0.0.1:29x9/liveclientdata", "https://127.0.0.1:/", "127.0.0.1:2999"}) {
+        auto made = Watcher::create(options_for(address));
+        ASSERT_FALSE(made) << address;
+        EXPECT_EQ(made.error().message, std::string("게임 주소를 읽지 못했어요: ") + address);
+    }
+    EXPECT_TRUE(Watcher::create(options_for("https://localhost/liveclientdata")));
+}
+
+TEST_F(WatcherTest, AFailedSetUpPublishesItsReasonOnceTheGameAnswersAndEnds) {
     WatcherOptions options = options_for(game->base_url());
     options.root_pem = "no certificate here";
     std::jthread task = start_watcher_with(state, emitter, options);
