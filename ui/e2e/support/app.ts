@@ -39,6 +39,11 @@ export interface AppOptions {
   seedDemo?: boolean;
   /** More options for the service (a model provider, for example). */
   serviceArgs?: string[];
+  /**
+   * Market and game data from the generated sample data (the default). Set it to false and point the
+   * sources at fakes with `--source NAME=URL` in `serviceArgs`.
+   */
+  sampleData?: boolean;
 }
 
 export async function startApp(options: AppOptions = {}): Promise<App> {
@@ -49,6 +54,7 @@ export async function startApp(options: AppOptions = {}): Promise<App> {
   const service = await startService({
     siteUrl: screensUrl,
     seedDemo: options.seedDemo ?? false,
+    sampleData: options.sampleData ?? true,
     ...(options.serviceArgs ? { args: options.serviceArgs } : {}),
   });
   const outDir = mkdtempSync(join(tmpdir(), 'neugeut-e2e-screens-'));

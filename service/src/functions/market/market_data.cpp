@@ -424,10 +424,13 @@ void MarketData::quotes(std::vector<std::int64_t> held, Done done) {
     if (!fx_current && reachable(m_sources->fx->name()))
         fetch_fx(gather->expect());
     gather->start();
-    // The charts read stored candles: bring them up to date for the next look, without waiting.
+    // The charts and the news card read stored candles and news: bring them up to date for the next look,
+    // without waiting (news at most every half hour per share, and one feed for all coins).
     for (std::int64_t id : held)
-        if (const auto* instrument = rpc::catalog_instrument(id))
+        if (const auto* instrument = rpc::catalog_instrument(id)) {
             refresh_candles(*instrument, true, nullptr);
+            refresh_news(*instrument, [](Outcome) {});
+        }
 }
 
 ApiResult<std::vector<std::string>> MarketData::sample_parts(std::int64_t instrument_id) {
