@@ -47,7 +47,23 @@ export default defineConfig({
           name: 'service',
           root: '.',
           include: ['service/tests/**/*.test.ts', 'scripts/tests/**/*.test.ts'],
+          exclude: [...configDefaults.exclude, 'service/tests/postgres/**'],
           environment: 'node',
+          testTimeout: 20000,
+          hookTimeout: 60000,
+        },
+      },
+      // The contract tests once more with the service on PostgreSQL (one server for the run, a database
+      // per service cloned from a migrated template), and what only a shared server has: several
+      // instances on one database.
+      {
+        test: {
+          name: 'service (postgres)',
+          root: '.',
+          include: ['service/tests/contract/**/*.test.ts', 'service/tests/postgres/**/*.test.ts'],
+          environment: 'node',
+          env: { NEUGEUT_TEST_ENGINE: 'postgres' },
+          globalSetup: ['service/tests/support/postgres-setup.ts'],
           testTimeout: 20000,
           hookTimeout: 60000,
         },

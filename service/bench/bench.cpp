@@ -8,7 +8,7 @@
 //  - the service's memory after 100,000 requests with distinct parameters.
 // Loopback only; every loop is bounded.
 
-#include "db/database.hpp"
+#include "db/sqlite.hpp"
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -233,7 +233,7 @@ int main(int argc, char** argv) {
             "source&kind=eq.expense&limit=50";
 
         // 1. The same select in process: prepared once, 50 rows stepped and read.
-        auto db = neugeut::service::db::Database::open(data_dir + "/neugeut.db");
+        auto db = neugeut::service::db::SqliteDatabase::open(data_dir + "/neugeut.db");
         std::string user_id = nlohmann::json::parse(signup.body())["user"]["id"];
         std::vector<double> in_process;
         for (int i = 0; i < SAMPLES; ++i) {

@@ -2,6 +2,7 @@
 
 #include "auth/oauth.hpp"
 #include "crypto.hpp"
+#include "db/migrations.hpp"
 #include "db/schema.hpp"
 #include "functions/routes.hpp"
 #include "rpc/instrument_catalog.hpp"
@@ -61,13 +62,13 @@ bool iequals(std::string_view a, std::string_view b) {
 
 } // namespace
 
-Result<std::unique_ptr<db::Database>> open_data_file(const std::string& data_dir) {
+Result<std::unique_ptr<db::SqliteDatabase>> open_data_file(const std::string& data_dir) {
     std::error_code error;
     std::filesystem::create_directories(data_dir, error);
     if (error)
         return fail("데이터 폴더를 만들지 못했어요: " + data_dir + ": " + error.message());
     ::chmod(data_dir.c_str(), 0700);
-    auto db = NEUGEUT_TRY(db::Database::open(data_dir + "/neugeut.db"));
+    auto db = NEUGEUT_TRY(db::SqliteDatabase::open(data_dir + "/neugeut.db"));
     std::string ddl = db::Schema::instance().ddl() + auth::Accounts::ddl() + auth::oauth_ddl() +
                       rpc::procedures_ddl() + functions::functions_ddl();
     auto created = db->exec(ddl);
@@ -76,6 +77,31 @@ Result<std::unique_ptr<db::Database>> open_data_file(const std::string& data_dir
     auto catalogued = rpc::install_instrument_catalog(*db);
     if (!catalogued)
         return fail("종목 목록을 넣지 못했어요: " + catalogued.error().describe());
+    return db;
+}
+
+Result<std::unique_ptr<db::PostgresDatabase>> open_postgres(const std::string& url) {
+    auto db = NEUGEUT_TRY(db::PostgresDatabase::connect(url, db::PostgresDatabase::Access::ReadWrite));
+    auto as_error = [](const std::string& what, const ApiError& error) {
+        return fail(what + ": " + error.message + (error.cause.empty() ? "" : " (" + error.cause + ")"));
+    };
+    auto pending = db::pending_migrations(*db);
+    if (!pending)
+        return as_error("데이터베이스를 확인하지 못했어요", pending.error());
+    if (!pending->empty())
+        return fail("데이터베이스에 아직 적용하지 않은 마이그레이션이 있어요 (" + pending->front() + " 외 " +
+                    std::to_string(pending->size() - 1) +
+                    "개): 테이블을 가질 역할로 neugeut-service --migrate를 먼저 실행해 주세요");
+    if (auto safe = db::check_service_role(*db); !safe)
+        return fail("이 데이터베이스 역할로는 시작하지 않아요: " + safe.error().message);
+    // The catalogue is the service's own data: made current once, whichever instance starts first.
+    {
+        auto lock = db::JobLock::take(*db, db::Job::Catalogue);
+        if (!lock)
+            return as_error("종목 목록을 넣지 못했어요", lock.error());
+        if (auto catalogued = rpc::install_instrument_catalog(*db); !catalogued)
+            return as_error("종목 목록을 넣지 못했어요", catalogued.error());
+    }
     return db;
 }
 
@@ -94,32 +120,72 @@ ApiResult<rest::Caller> Context::caller_of(const http::Request& request) const {
             return fail_with(ErrorCode::JwtExpired, "JWT expired");
         return fail_with(ErrorCode::JwtInvalid, "JWSError JWSInvalidSignature");
     }
-    return rest::Caller{claims->user_id};
+    return rest::Caller{claims->user_id, claims->session_id};
+}
+
+ApiResult<void> Context::check_session(db::Database& db, const rest::Caller& caller) const {
+    if (!caller.signed_in())
+        return {};
+    auth::Claims claims;
+    claims.user_id = caller.user_id;
+    claims.session_id = caller.session_id;
+    return accounts.check_session(db, claims);
 }
 
 Result<std::unique_ptr<Service>> Service::open(const Options& options) {
     crypto::initialise();
     std::unique_ptr<Service> service(new Service(options));
-    service->m_db = NEUGEUT_TRY(open_data_file(options.data_dir));
-    service->m_db->keep_read_lock();
-    std::string secret = NEUGEUT_TRY(load_or_create_secret(options.data_dir));
-    service->m_accounts = std::make_unique<auth::Accounts>(
-        *service->m_db, service->m_clock,
-        auth::TokenSigner(secret,
-                          "http://" + options.address + ":" + std::to_string(options.port) + "/auth/v1"));
+    db::Pool::OpenReader open_reader;
+    if (options.database_url.empty()) {
+        auto file = NEUGEUT_TRY(open_data_file(options.data_dir));
+        file->keep_read_lock();
+        std::string path = options.data_dir + "/neugeut.db";
+        open_reader = [path, keeper = file->read_lock_keeper()]() -> Result<std::unique_ptr<db::Database>> {
+            auto reader = NEUGEUT_TRY(db::SqliteDatabase::open(path, db::OpenMode::ReadOnly));
+            reader->share_read_lock(keeper);
+            return std::unique_ptr<db::Database>(std::move(reader));
+        };
+        service->m_db = std::move(file);
+    } else {
+        service->m_db = NEUGEUT_TRY(open_postgres(options.database_url));
+        open_reader = [url = options.database_url]() -> Result<std::unique_ptr<db::Database>> {
+            auto reader =
+                NEUGEUT_TRY(db::PostgresDatabase::connect(url, db::PostgresDatabase::Access::ReadOnly));
+            return std::unique_ptr<db::Database>(std::move(reader));
+        };
+    }
+    std::string secret = options.jwt_secret;
+    if (secret.empty())
+        secret = NEUGEUT_TRY(load_or_create_secret(options.data_dir));
+    std::string issuer = options.public_url.empty()
+                             ? "http://" + options.address + ":" + std::to_string(options.port)
+                             : options.public_url;
+    service->m_accounts = std::make_unique<auth::Accounts>(*service->m_db, service->m_clock,
+                                                           auth::TokenSigner(secret, issuer + "/auth/v1"));
     auto loaded = service->m_accounts->load_sessions();
     if (!loaded)
         return fail("세션을 읽지 못했어요: " + loaded.error().describe());
     service->m_executor = std::make_unique<rest::Executor>(*service->m_db, service->m_clock);
-    service->m_pool = NEUGEUT_TRY(db::Pool::start(*service->m_db, options.data_dir + "/neugeut.db", {}));
+    service->m_pool = NEUGEUT_TRY(db::Pool::start(*service->m_db, open_reader, {}));
     service->m_context.reset(new Context{service->m_io, service->m_workers, service->m_signup_hashing,
                                          *service->m_pool, *service->m_db, service->m_clock,
                                          *service->m_accounts, *service->m_executor, service->m_options,
                                          service->m_router, service->m_functions});
-    // A server function that answers once does its work, database included, on the writer.
-    service->m_functions.run_handlers_with([pool = service->m_pool.get()](std::function<void()> handler) {
-        pool->write([handler = std::move(handler)](db::Database&) { handler(); });
-    });
+    // A server function that answers once does its work, database included, on the writer; on a shared
+    // database its caller's session is checked there first, since another instance may have ended it.
+    service->m_functions.run_handlers_with(
+        [context = service->m_context.get()](const std::shared_ptr<http::Exchange>& exchange,
+                                             std::function<void()> handler) {
+            context->database.write([context, exchange, handler = std::move(handler)](db::Database& db) {
+                if (context->accounts.shared()) {
+                    auto caller = context->caller_of(exchange->request());
+                    if (caller && caller->signed_in() && !context->check_session(db, *caller))
+                        return exchange->respond(http::Response::error(ApiError::make(
+                            ErrorCode::FunctionUnauthorized, "로그인이 만료됐어요. 다시 로그인해 주세요")));
+                }
+                handler();
+            });
+        });
     add_auth_routes(*service->m_context);
     add_oauth_routes(*service->m_context);
     add_rest_routes(*service->m_context);

@@ -7,6 +7,8 @@
 #include "clock.hpp"
 #include "db/database.hpp"
 #include "db/pool.hpp"
+#include "db/postgres.hpp"
+#include "db/sqlite.hpp"
 #include "http/router.hpp"
 #include "http/server.hpp"
 #include "options.hpp"
@@ -40,6 +42,9 @@ struct Context {
 
     // The caller a REST or function request speaks for: a signed-in user, or anonymous. Any thread.
     ApiResult<rest::Caller> caller_of(const http::Request& request) const;
+    // The caller's session still open, asked on a database connection: on a shared database another
+    // instance may have ended it since the token was checked (SessionNotFound then).
+    ApiResult<void> check_session(db::Database& db, const rest::Caller& caller) const;
 };
 
 // Route registration of each module.
@@ -83,6 +88,9 @@ class Service {
 };
 
 // Opens the data file of a data directory with the schema in place, for one-shot commands and tests.
-Result<std::unique_ptr<db::Database>> open_data_file(const std::string& data_dir);
+Result<std::unique_ptr<db::SqliteDatabase>> open_data_file(const std::string& data_dir);
+// Connects to the PostgreSQL database of --database-url as the service runs on it: refused unless it is
+// migrated and the role owns no table and bypasses no row security; the catalogue is made current.
+Result<std::unique_ptr<db::PostgresDatabase>> open_postgres(const std::string& url);
 
 } // namespace neugeut::service

@@ -17,6 +17,10 @@ ErrorInfo info_of(ErrorCode code) {
         return {404, "PGRST125", ErrorShape::Rest};
     case DatabaseBusy:
         return {503, "55P03", ErrorShape::Rest};
+    case DatabaseUnavailable:
+        return {503, "08006", ErrorShape::Rest};
+    case TransactionConflict:
+        return {503, "40001", ErrorShape::Rest};
     case MethodNotAllowed:
         return {405, "PGRST117", ErrorShape::Rest};
     case Internal:

@@ -18,6 +18,11 @@ enum class ErrorCode {
     NotFound,
     // The data file is locked by another writer longer than a request may wait: worth retrying.
     DatabaseBusy,
+    // The database server cannot be reached (restarting, or the connection dropped): worth retrying.
+    DatabaseUnavailable,
+    // A write met another one made at the same time (PostgreSQL's serializable transactions); the work
+    // is run again, and only when that keeps happening does the client get it, as worth retrying.
+    TransactionConflict,
     MethodNotAllowed,
     Internal,
     // REST

@@ -3,6 +3,7 @@
 #include "app.hpp"
 #include "auth/oauth.hpp"
 #include "crypto.hpp"
+#include "db/migrations.hpp"
 #include "seed/demo.hpp"
 
 #include <csignal>
@@ -24,9 +25,31 @@ int fail_with_message(const std::string& message) {
     return 1;
 }
 
+int migrate(const Options& options) {
+    auto db = db::PostgresDatabase::connect(options.database_url, db::PostgresDatabase::Access::ReadWrite);
+    if (!db)
+        return fail_with_message(db.error().message);
+    auto applied = db::migrate(**db);
+    if (!applied)
+        return fail_with_message("마이그레이션을 적용하지 못했어요: " + applied.error().message);
+    std::cout << "migrated applied=" << *applied << " known=" << db::migrations().size() << std::endl;
+    return 0;
+}
+
+neugeut::Result<std::unique_ptr<db::Database>> open_for_one_shot(const Options& options) {
+    std::unique_ptr<db::Database> db;
+    if (!options.database_url.empty())
+        db = NEUGEUT_TRY(open_postgres(options.database_url));
+    else
+        db = NEUGEUT_TRY(open_data_file(options.data_dir));
+    return db;
+}
+
 int one_shot(const Options& options) {
     crypto::initialise();
-    auto db = open_data_file(options.data_dir);
+    if (options.migrate)
+        return migrate(options);
+    auto db = open_for_one_shot(options);
     if (!db)
         return fail_with_message(db.error().message);
     Clock clock;
@@ -56,7 +79,7 @@ int main(int argc, char** argv) {
         std::cout << usage();
         return 0;
     }
-    if (options->mark_onboarded || options->add_oauth_client)
+    if (options->mark_onboarded || options->add_oauth_client || options->migrate)
         return one_shot(*options);
 
     auto service = Service::open(*options);

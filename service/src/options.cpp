@@ -257,7 +257,14 @@ A language model for the chat, instead of the local rule-based writer:
   --llm-timeout-s N        longest wait for the provider's next byte (default 60)
                            (also read from NEUGEUT_LLM_URL, NEUGEUT_LLM_MODEL, NEUGEUT_LLM_PROVIDER,
                            NEUGEUT_LLM_KEY_FILE and NEUGEUT_LLM_PRICES, entries joined by commas)
-One-shot commands (run on the data directory, print the result and exit):
+Several instances on one PostgreSQL database:
+  --database-url URL       the database (postgresql://…; also read from NEUGEUT_DATABASE_URL) instead of
+                           the data directory's SQLite file; the service's role must own no table
+  --jwt-secret-file PATH   the token secret every instance shares, a file only its owner reads (also
+                           read from NEUGEUT_JWT_SECRET); default: the data directory's own
+  --public-url URL         the address clients reach the service at, for the tokens' issuer
+One-shot commands (run on the data directory or database, print the result and exit):
+  --migrate                apply the database's migrations, as the role that is to own the tables
   --mark-onboarded EMAIL   mark the account's profile as onboarded (the phone app does this)
   --add-oauth-client NAME REDIRECT_URI [CLIENT_URI]
                            register an application that may ask for consent; prints its client id
@@ -292,6 +299,10 @@ Result<Options> parse_options(const std::vector<std::string>& args) {
         }
     }
     bool prices_given = false;
+    if (const char* url = std::getenv("NEUGEUT_DATABASE_URL"); url && *url)
+        options.database_url = url;
+    if (const char* secret = std::getenv("NEUGEUT_JWT_SECRET"); secret && *secret)
+        options.jwt_secret = secret;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         auto value = [&]() -> Result<std::string> {
@@ -369,6 +380,20 @@ Result<Options> parse_options(const std::vector<std::string>& args) {
             options.answer_wait_ms = NEUGEUT_TRY(milliseconds(arg, text, 60000));
         } else if (arg == "--source-key-file") {
             options.key_file = NEUGEUT_TRY(value());
+        } else if (arg == "--database-url") {
+            options.database_url = NEUGEUT_TRY(value());
+        } else if (arg == "--jwt-secret-file") {
+            std::string path = NEUGEUT_TRY(value());
+            std::ifstream in(path);
+            std::getline(in, options.jwt_secret);
+            if (!in && options.jwt_secret.empty())
+                return fail("토큰 비밀 키 파일을 읽지 못했어요: " + path);
+        } else if (arg == "--public-url") {
+            options.public_url = NEUGEUT_TRY(value());
+            while (!options.public_url.empty() && options.public_url.back() == '/')
+                options.public_url.pop_back();
+        } else if (arg == "--migrate") {
+            options.migrate = true;
         } else if (arg == "--mark-onboarded") {
             options.mark_onboarded = NEUGEUT_TRY(value());
         } else if (arg == "--add-oauth-client") {
@@ -385,6 +410,11 @@ Result<Options> parse_options(const std::vector<std::string>& args) {
     if (options.publishable_key.empty())
         return fail("publishable key가 비어 있어요");
     NEUGEUT_TRY(check_llm(options.llm, key_file));
+    // The secret signs every token: a short one could be guessed.
+    if (!options.jwt_secret.empty() && options.jwt_secret.size() < 32)
+        return fail("토큰 비밀 키는 32자 이상이어야 해요");
+    if (options.migrate && options.database_url.empty())
+        return fail("--migrate에는 --database-url이 필요해요");
     return options;
 }
 

@@ -59,6 +59,15 @@ struct Options {
     long long source_timeout_ms = 8000;             // one request to a source, all told
     long long answer_wait_ms = 3000;                // how long invest-quotes waits for the sources
     std::string key_file;                           // empty: <data-dir>/api-keys
+    // A PostgreSQL server instead of the data directory's SQLite file (a libpq URI or connection string).
+    std::string database_url;
+    // The token secret shared by every instance of one database; empty: the data directory's own.
+    std::string jwt_secret;
+    // The address clients reach the service at (behind a load balancer, the balancer's), for the
+    // tokens' issuer; empty: the address and port listened on.
+    std::string public_url;
+    // One-shot: applies the database's migrations (as the role that owns the tables) and exits.
+    bool migrate = false;
     // One-shot commands: do the job on the data directory and exit.
     std::optional<std::string> mark_onboarded;
     std::optional<OAuthClientRequest> add_oauth_client;

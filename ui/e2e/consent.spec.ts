@@ -10,7 +10,7 @@ const CLIENT_NAME = '주식 도우미';
 const CALLBACK = 'https://stock-helper.example/oauth/callback';
 
 async function registerClient(app: App): Promise<string> {
-  const output = await runServiceCommand(app.service.dataDir, ['--add-oauth-client', CLIENT_NAME, CALLBACK]);
+  const output = await runServiceCommand(app.service, ['--add-oauth-client', CLIENT_NAME, CALLBACK]);
   const id = /oauth-client id=(\S+)/.exec(output)?.[1];
   if (!id) throw new Error(`no client id in: ${output}`);
   return id;

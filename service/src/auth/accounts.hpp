@@ -63,8 +63,14 @@ class Accounts {
     // A token that verifies and whose session is still open. Any thread.
     Result<Claims, TokenProblem> verify(std::string_view access_token) const;
     const TokenSigner& signer() const { return m_signer; }
-    // Any thread.
+    // Whether the session is open as far as this instance alone can tell. Any thread. On a shared
+    // database every session counts as open here; check_session asks the database.
     bool session_alive(const std::string& session_id) const;
+    // The claims' session still open, on a database connection (on a shared database another instance
+    // may have ended it): SessionNotFound otherwise.
+    ApiResult<void> check_session(db::Database& db, const Claims& claims) const;
+    // Whether sessions live in a database other instances share (PostgreSQL), not in this process.
+    bool shared() const { return m_shared; }
 
     static std::string user_json(const User& user);
     static std::string session_json(const IssuedSession& session);
@@ -73,6 +79,7 @@ class Accounts {
     static ApiResult<std::optional<User>> find_user(db::Database& db, const char* where,
                                                     const std::string& value);
     ApiResult<IssuedSession> issue(const User& user, const std::string& session_id);
+    ApiResult<IssuedSession> refresh_once(const std::string& refresh_token);
     ApiResult<void> end_session(const std::string& session_id);
 
     // The data file is the writer's connection: every method that reads or writes it runs on the database
@@ -80,6 +87,8 @@ class Accounts {
     db::Database& m_db;
     const Clock& m_clock;
     TokenSigner m_signer;
+    bool m_shared;
+    std::string m_users, m_sessions, m_refresh_tokens; // the tables' names on this engine
     mutable std::mutex m_mutex;
     std::unordered_set<std::string> m_live_sessions;
     // Tokens already verified, so a client's every request does not pay for decoding and the MAC again.
@@ -105,6 +114,9 @@ class AttemptThrottle {
     };
     // Takes a turn for the key, or says how long until there is one.
     Decision begin(const std::string& key, Millis now);
+    // The rule itself: whether an attempt may start now, given the key's failures not yet forgotten, the
+    // attempts under way and when the last failure was.
+    static Decision decide(int failures, int in_flight, Millis last_failure, Millis now);
     // Ends the turn taken by begin: the password was right, wrong, or never checked (a failure of the
     // service's own, which counts against nobody).
     void succeeded(const std::string& key);
@@ -122,6 +134,27 @@ class AttemptThrottle {
 
     std::mutex m_mutex;
     std::unordered_map<std::string, State> m_keys;
+};
+
+// The same limits kept in the database, where every instance counts the same attempts (PostgreSQL): each
+// attempt is a row, and an attempt begins under a lock on its address held until the transaction ends, so
+// parallel attempts through any instances are counted one after another. An attempt left unsettled (its
+// instance stopped) stops counting after a minute. Runs on a writing connection.
+class SharedAttemptThrottle {
+  public:
+    static constexpr Millis UNSETTLED_FOR = 60'000;
+
+    struct Turn {
+        AttemptThrottle::Decision decision;
+        std::int64_t attempt = 0; // the attempt's row, when allowed
+    };
+    static ApiResult<Turn> begin(db::Database& db, const std::string& key, Millis now);
+    static ApiResult<void> succeeded(db::Database& db, const std::string& key);
+    static ApiResult<void> failed(db::Database& db, std::int64_t attempt, Millis now);
+    static ApiResult<void> abandoned(db::Database& db, std::int64_t attempt);
+
+  private:
+    static ApiResult<Turn> begin_locked(db::Database& db, const std::string& key, Millis now);
 };
 
 // Sign-ups: a few at a time (the hashing behind them is slow on purpose) and a bounded number over time.

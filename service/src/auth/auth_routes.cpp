@@ -144,8 +144,38 @@ class SignInTurn {
     bool m_settled = false;
 };
 
+// The same for attempts counted in the database: an attempt left unsettled is taken back there.
+class SharedSignInTurn {
+  public:
+    SharedSignInTurn(Context& context, std::string email, std::int64_t attempt)
+        : m_context(context), m_email(std::move(email)), m_attempt(attempt) {}
+    ~SharedSignInTurn() {
+        if (!m_settled)
+            m_context.database.write([attempt = m_attempt](db::Database& db) {
+                (void)auth::SharedAttemptThrottle::abandoned(db, attempt);
+            });
+    }
+    SharedSignInTurn(const SharedSignInTurn&) = delete;
+    // On the database writer.
+    void succeeded(db::Database& db) {
+        m_settled = true;
+        (void)auth::SharedAttemptThrottle::succeeded(db, m_email);
+    }
+    void failed(db::Database& db, Millis now) {
+        m_settled = true;
+        (void)auth::SharedAttemptThrottle::failed(db, m_attempt, now);
+    }
+
+  private:
+    Context& m_context;
+    std::string m_email;
+    std::int64_t m_attempt;
+    bool m_settled = false;
+};
+
 void answer_session(Context& context, const std::shared_ptr<Exchange>& exchange, const auth::User& user) {
-    auto session = context.accounts.start_session(user);
+    auto session =
+        db::for_caller(context.db, db::Actor{}, [&] { return context.accounts.start_session(user); });
     if (!session)
         return answer_error(exchange, session.error());
     exchange->respond(Response::json(200, auth::Accounts::session_json(*session)));
@@ -196,8 +226,9 @@ void sign_up(Context& context, const std::shared_ptr<AuthState>& state,
                                 ApiError::make(ErrorCode::UserAlreadyExists, "User already registered"));
         boost::asio::post(context.signup_hashing, [&context, exchange, place, email, password, metadata] {
             std::string hash = crypto::hash_password(password);
-            context.database.write([&context, exchange, place, email, hash, metadata](db::Database&) {
-                auto user = context.accounts.create_user(email, hash, metadata);
+            context.database.write([&context, exchange, place, email, hash, metadata](db::Database& db) {
+                auto user = db::for_caller(
+                    db, db::Actor{}, [&] { return context.accounts.create_user(email, hash, metadata); });
                 if (!user) {
                     if (user.error().code == ErrorCode::UniqueViolation)
                         return answer_error(exchange, ApiError::make(ErrorCode::UserAlreadyExists,
@@ -210,6 +241,9 @@ void sign_up(Context& context, const std::shared_ptr<AuthState>& state,
     });
 }
 
+void shared_password_grant(Context& context, const std::shared_ptr<Exchange>& exchange,
+                           const std::string& email, const std::string& password);
+
 // The attempt is counted before anything else is done for it; 1. the account, on a reader; 2. the
 // password check, on sign-in's threads; 3. the session, on the writer.
 void password_grant(Context& context, const std::shared_ptr<AuthState>& state,
@@ -221,6 +255,8 @@ void password_grant(Context& context, const std::shared_ptr<AuthState>& state,
     std::string password = text_field(*body, "password");
     if (email.empty() || password.empty())
         return answer_error(exchange, ApiError::make(ErrorCode::ValidationFailed, "missing email or phone"));
+    if (context.accounts.shared())
+        return shared_password_grant(context, exchange, email, password);
     auto turn = state->sign_ins.begin(email, context.clock.now());
     if (!turn.allowed)
         return answer_error(exchange, rate_limited(turn.retry_after));
@@ -241,6 +277,36 @@ void password_grant(Context& context, const std::shared_ptr<AuthState>& state,
             attempt->succeeded();
             context.database.write(
                 [&context, exchange, user](db::Database&) { answer_session(context, exchange, *user); });
+        });
+    });
+}
+
+// With several instances on one database, the attempts are counted there: 1. the turn and the account,
+// on the writer; 2. the password check, on sign-in's threads; 3. the outcome and the session, on the writer.
+void shared_password_grant(Context& context, const std::shared_ptr<Exchange>& exchange,
+                           const std::string& email, const std::string& password) {
+    context.database.write([&context, exchange, email, password](db::Database& db) {
+        auto turn = auth::SharedAttemptThrottle::begin(db, email, context.clock.now());
+        if (!turn)
+            return answer_error(exchange, turn.error());
+        if (!turn->decision.allowed)
+            return answer_error(exchange, rate_limited(turn->decision.retry_after));
+        auto attempt = std::make_shared<SharedSignInTurn>(context, email, turn->attempt);
+        auto user = auth::Accounts::find_by_email(db, email);
+        if (!user)
+            return answer_error(exchange, user.error());
+        boost::asio::post(context.workers, [&context, exchange, attempt, password, user = *user] {
+            bool matches = user ? crypto::verify_password(user->password_hash, password)
+                                : (crypto::verify_password(decoy_hash(), password), false);
+            context.database.write([&context, exchange, attempt, matches, user](db::Database& db) {
+                if (!matches) {
+                    attempt->failed(db, context.clock.now());
+                    return answer_error(
+                        exchange, ApiError::make(ErrorCode::InvalidCredentials, "Invalid login credentials"));
+                }
+                attempt->succeeded(db);
+                answer_session(context, exchange, *user);
+            });
         });
     });
 }
@@ -317,8 +383,11 @@ void add_auth_routes(Context& context) {
         else if (!scope.empty() && scope != "global")
             return answer_error(exchange, ApiError::make(ErrorCode::ValidationFailed,
                                                          "Unsupported logout scope \"" + scope + "\""));
-        context.database.write([&context, exchange, claims = *claims, kind](db::Database&) {
-            auto done = context.accounts.sign_out(claims, kind);
+        context.database.write([&context, exchange, claims = *claims, kind](db::Database& db) {
+            auto done = db::for_caller(db, db::Actor{}, [&]() -> ApiResult<void> {
+                NEUGEUT_TRY(context.accounts.check_session(db, claims));
+                return context.accounts.sign_out(claims, kind);
+            });
             if (!done)
                 return answer_error(exchange, done.error());
             exchange->respond(Response::empty(204));
@@ -328,8 +397,10 @@ void add_auth_routes(Context& context) {
         auto claims = user_claims(context, exchange->request());
         if (!claims)
             return answer_error(exchange, claims.error());
-        context.database.read([exchange, user_id = claims->user_id](db::Database& db) {
-            auto user = auth::Accounts::find_by_id(db, user_id);
+        context.database.read([&context, exchange, claims = *claims](db::Database& db) {
+            if (auto open = context.accounts.check_session(db, claims); !open)
+                return answer_error(exchange, open.error());
+            auto user = auth::Accounts::find_by_id(db, claims.user_id);
             if (!user)
                 return answer_error(exchange, user.error());
             if (!*user)

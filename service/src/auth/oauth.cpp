@@ -33,9 +33,9 @@ ApiResult<std::string> register_client(db::Database& db, const Clock& clock,
                                        const OAuthClientRequest& request) {
     std::string id = crypto::uuid_v4();
     nlohmann::json uris = nlohmann::json::array({request.redirect_uri});
-    NEUGEUT_TRY(
-        db.run("INSERT INTO oauth_clients (id, name, uri, redirect_uris, created_at) VALUES (?, ?, ?, ?, ?)",
-               {id, request.name, request.client_uri, uris.dump(), format_instant(clock.now())}));
+    NEUGEUT_TRY(db.run("INSERT INTO " + db.dialect().own_table("oauth_clients") +
+                           " (id, name, uri, redirect_uris, created_at) VALUES (?, ?, ?, ?, ?)",
+                       {id, request.name, request.client_uri, uris.dump(), format_instant(clock.now())}));
     return id;
 }
 
@@ -87,6 +87,11 @@ std::string param(const http::Request& request, std::string_view name) {
     return {};
 }
 
+// The name of one of the OAuth tables on the engine in use.
+std::string table(Context& context, std::string_view name) {
+    return context.db.dialect().own_table(name);
+}
+
 struct Authorization {
     std::string id, client_id, user_id, redirect_uri, scope, state, status;
     Millis expires_at = 0;
@@ -101,7 +106,8 @@ void authorize(Context& context, const std::shared_ptr<Exchange>& exchange) {
     // 1. The client and its exact redirect address; without them there is nowhere safe to send errors.
     std::string registered;
     {
-        auto statement = context.db.prepare("SELECT redirect_uris FROM oauth_clients WHERE id = ?");
+        auto statement = context.db.prepare("SELECT redirect_uris FROM " + table(context, "oauth_clients") +
+                                            " WHERE id = ?");
         if (!statement)
             return exchange->respond(Response::error(statement.error()));
         (*statement)->bind(1, client_id);
@@ -148,8 +154,9 @@ void authorize(Context& context, const std::shared_ptr<Exchange>& exchange) {
     std::string id = crypto::random_alnum(32);
     Millis now = context.clock.now();
     auto stored = context.db.run(
-        "INSERT INTO oauth_authorizations (id, client_id, redirect_uri, scope, state, code_challenge, "
-        "code_challenge_method, created_at, expires_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        "INSERT INTO " + table(context, "oauth_authorizations") +
+            " (id, client_id, redirect_uri, scope, state, code_challenge, "
+            "code_challenge_method, created_at, expires_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
         {id, client_id, redirect_uri, scope, state, challenge, method, now, now + AUTHORIZATION_LIFETIME});
     if (!stored)
         return exchange->respond(Response::error(stored.error()));
@@ -161,8 +168,9 @@ void authorize(Context& context, const std::shared_ptr<Exchange>& exchange) {
 ApiResult<Authorization> load_authorization(Context& context, const std::string& id,
                                             const std::string& user_id) {
     auto statement = NEUGEUT_TRY(context.db.prepare(
-        "SELECT id, client_id, ifnull(user_id, ''), redirect_uri, scope, state, status, expires_at "
-        "FROM oauth_authorizations WHERE id = ?"));
+        "SELECT id, client_id, coalesce(user_id, ''), redirect_uri, scope, state, status, expires_at "
+        "FROM " +
+        table(context, "oauth_authorizations") + " WHERE id = ?"));
     statement->bind(1, id);
     auto missing = [] {
         return fail_with(ErrorCode::OAuthAuthorizationNotFound, "OAuth authorization not found");
@@ -181,9 +189,9 @@ ApiResult<Authorization> load_authorization(Context& context, const std::string&
 ApiResult<std::string> decide(Context& context, const Authorization& authorization,
                               const std::string& user_id, bool approve) {
     if (!approve) {
-        NEUGEUT_TRY(
-            context.db.run("UPDATE oauth_authorizations SET status = 'denied', user_id = ? WHERE id = ?",
-                           {user_id, authorization.id}));
+        NEUGEUT_TRY(context.db.run("UPDATE " + table(context, "oauth_authorizations") +
+                                       " SET status = 'denied', user_id = ? WHERE id = ?",
+                                   {user_id, authorization.id}));
         return with_query(authorization.redirect_uri, {{"error", "access_denied"},
                                                        {"error_description", "User denied the request"},
                                                        {"state", authorization.state}});
@@ -191,13 +199,14 @@ ApiResult<std::string> decide(Context& context, const Authorization& authorizati
     std::string code = crypto::uuid_v4();
     db::Transaction transaction(context.db);
     NEUGEUT_TRY(transaction.begin());
+    NEUGEUT_TRY(context.db.run("UPDATE " + table(context, "oauth_authorizations") +
+                                   " SET status = 'approved', user_id = ?, code = ? WHERE id = ?",
+                               {user_id, crypto::sha256_hex(code), authorization.id}));
     NEUGEUT_TRY(context.db.run(
-        "UPDATE oauth_authorizations SET status = 'approved', user_id = ?, code = ? WHERE id = ?",
-        {user_id, crypto::sha256_hex(code), authorization.id}));
-    NEUGEUT_TRY(context.db.run(
-        "INSERT INTO oauth_consents (user_id, client_id, scope, granted_at) VALUES (?, ?, ?, ?) "
-        "ON CONFLICT (user_id, client_id) DO UPDATE SET scope = excluded.scope, "
-        "granted_at = excluded.granted_at",
+        "INSERT INTO " + table(context, "oauth_consents") +
+            " (user_id, client_id, scope, granted_at) VALUES (?, ?, ?, ?) "
+            "ON CONFLICT (user_id, client_id) DO UPDATE SET scope = excluded.scope, "
+            "granted_at = excluded.granted_at",
         {user_id, authorization.client_id, authorization.scope, format_instant(context.clock.now())}));
     NEUGEUT_TRY(transaction.commit());
     return with_query(authorization.redirect_uri, {{"code", code}, {"state", authorization.state}});
@@ -221,8 +230,9 @@ ApiResult<std::string> details(Context& context, const std::string& id, const au
         return fail_with(ErrorCode::ValidationFailed, "authorization request cannot be processed");
     // A user who already allowed these scopes to this client is not asked again.
     {
-        auto consent = NEUGEUT_TRY(
-            context.db.prepare("SELECT scope FROM oauth_consents WHERE user_id = ? AND client_id = ?"));
+        auto consent =
+            NEUGEUT_TRY(context.db.prepare("SELECT scope FROM " + table(context, "oauth_consents") +
+                                           " WHERE user_id = ? AND client_id = ?"));
         consent->bind(1, claims.user_id);
         consent->bind(2, authorization.client_id);
         if (NEUGEUT_TRY(consent->step()) && covers(std::string(consent->text(0)), authorization.scope)) {
@@ -230,10 +240,11 @@ ApiResult<std::string> details(Context& context, const std::string& id, const au
             return nlohmann::json{{"redirect_url", redirect}}.dump();
         }
     }
-    NEUGEUT_TRY(context.db.run("UPDATE oauth_authorizations SET user_id = ? WHERE id = ?",
-                               {claims.user_id, authorization.id}));
-    auto client =
-        NEUGEUT_TRY(context.db.prepare("SELECT id, name, uri, logo_uri FROM oauth_clients WHERE id = ?"));
+    NEUGEUT_TRY(
+        context.db.run("UPDATE " + table(context, "oauth_authorizations") + " SET user_id = ? WHERE id = ?",
+                       {claims.user_id, authorization.id}));
+    auto client = NEUGEUT_TRY(context.db.prepare("SELECT id, name, uri, logo_uri FROM " +
+                                                 table(context, "oauth_clients") + " WHERE id = ?"));
     client->bind(1, authorization.client_id);
     if (!NEUGEUT_TRY(client->step()))
         return fail_with(ErrorCode::OAuthAuthorizationNotFound, "OAuth authorization not found");
@@ -287,7 +298,9 @@ void add_oauth_routes(Context& context) {
             std::string rest = request.path.substr(std::string_view("/auth/v1/oauth/authorizations/").size());
             bool is_consent = rest.ends_with("/consent");
             std::string id = is_consent ? rest.substr(0, rest.size() - 8) : rest;
-            context.database.write([&context, exchange, claims = *claims, is_consent, id](db::Database&) {
+            context.database.write([&context, exchange, claims = *claims, is_consent, id](db::Database& db) {
+                if (auto open = context.accounts.check_session(db, claims); !open)
+                    return exchange->respond(Response::error(open.error()));
                 const http::Request& request = exchange->request();
                 ApiResult<std::string> answer = fail_with(ErrorCode::NotFound, "없는 주소예요", request.path);
                 if (is_consent && request.method() == "POST")

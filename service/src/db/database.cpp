@@ -1,112 +1,13 @@
 #include "db/database.hpp"
 
-#include <algorithm>
-#include <iterator>
+#include "db/postgres_text.hpp"
+#include "db/schema.hpp"
+
+#include <charconv>
+#include <random>
 #include <thread>
-#include <vector>
 
 namespace neugeut::service::db {
-
-namespace {
-
-// The database's own text goes to the log only: a client learns the kind of failure, never the data
-// file's table, column or index names, nor whether it was another user's row that got in the way.
-ApiError sqlite_error(sqlite3* db) {
-    int extended = sqlite3_extended_errcode(db);
-    ApiError error;
-    switch (extended) {
-    case SQLITE_CONSTRAINT_UNIQUE:
-    case SQLITE_CONSTRAINT_PRIMARYKEY:
-        error = ApiError::make(ErrorCode::UniqueViolation, "duplicate key value violates unique constraint");
-        break;
-    case SQLITE_CONSTRAINT_FOREIGNKEY:
-        error = ApiError::make(ErrorCode::ForeignKeyViolation,
-                               "insert or update violates foreign key constraint");
-        break;
-    case SQLITE_CONSTRAINT_NOTNULL:
-        error = ApiError::make(ErrorCode::NotNull, "null value violates not-null constraint");
-        break;
-    case SQLITE_CONSTRAINT_CHECK:
-        error = ApiError::make(ErrorCode::CheckViolation, "new row violates check constraint");
-        break;
-    default:
-        if ((extended & 0xff) == SQLITE_BUSY || (extended & 0xff) == SQLITE_LOCKED) {
-            // Another program (or a one-shot command) holds the data file longer than a request may wait.
-            error = ApiError::make(ErrorCode::DatabaseBusy,
-                                   "The data is busy with another change; try again shortly");
-            error.retry_after = 1;
-        } else {
-            error = ApiError::make(ErrorCode::Internal, "database error");
-        }
-        break;
-    }
-    error.cause = sqlite3_errmsg(db);
-    return error;
-}
-
-} // namespace
-
-Statement::Statement(sqlite3* db, std::string_view sql) : m_db(db) {
-    if (sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
-                           &m_statement, nullptr) != SQLITE_OK) {
-        m_prepare_error = sqlite3_errmsg(db);
-        m_statement = nullptr;
-    }
-    m_read_only = m_statement && sqlite3_stmt_readonly(m_statement);
-}
-
-Statement::~Statement() {
-    sqlite3_finalize(m_statement);
-}
-
-void Statement::bind(int index, const SqlValue& value) {
-    std::visit(
-        [&](const auto& v) {
-            using T = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<T, std::monostate>)
-                sqlite3_bind_null(m_statement, index);
-            else if constexpr (std::is_same_v<T, std::int64_t>)
-                sqlite3_bind_int64(m_statement, index, v);
-            else if constexpr (std::is_same_v<T, double>)
-                sqlite3_bind_double(m_statement, index, v);
-            else
-                sqlite3_bind_text(m_statement, index, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
-        },
-        value);
-}
-
-ApiResult<bool> Statement::step() {
-    int rc = sqlite3_step(m_statement);
-    if (rc == SQLITE_ROW)
-        return true;
-    if (rc == SQLITE_DONE)
-        return false;
-    return Unexpected<ApiError>{sqlite_error(m_db)};
-}
-
-void Statement::reset() {
-    sqlite3_reset(m_statement);
-    sqlite3_clear_bindings(m_statement);
-}
-
-std::string_view Statement::text(int i) const {
-    auto* data = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, i));
-    return data ? std::string_view(data, static_cast<std::size_t>(sqlite3_column_bytes(m_statement, i)))
-                : std::string_view();
-}
-
-SqlValue Statement::value(int i) const {
-    switch (sqlite3_column_type(m_statement, i)) {
-    case SQLITE_NULL:
-        return std::monostate{};
-    case SQLITE_INTEGER:
-        return integer(i);
-    case SQLITE_FLOAT:
-        return real(i);
-    default:
-        return std::string(text(i));
-    }
-}
 
 StatementUse::StatementUse(Statement* cached, std::unique_ptr<Statement> owned)
     : m_statement(cached ? cached : owned.get()), m_owned(std::move(owned)) {
@@ -120,125 +21,6 @@ StatementUse::~StatementUse() {
     }
 }
 
-Result<std::unique_ptr<Database>> Database::open(const std::string& path, OpenMode mode) {
-    sqlite3* handle = nullptr;
-    int flags =
-        (mode == OpenMode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
-        SQLITE_OPEN_NOMUTEX;
-    if (sqlite3_open_v2(path.c_str(), &handle, flags, nullptr) != SQLITE_OK) {
-        std::string message = handle ? sqlite3_errmsg(handle) : "out of memory";
-        sqlite3_close(handle);
-        return fail("데이터 파일을 열지 못했어요: " + path + ": " + message);
-    }
-    std::unique_ptr<Database> db(new Database(handle));
-    sqlite3_busy_handler(handle, &Database::on_busy, db.get());
-    // WAL with full sync: a write acknowledged to a client survives a crash of the process or the machine.
-    // The log mode belongs to the file; a reading connection only sets what is its own.
-    static constexpr const char* WRITER[] = {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL",
-                                             "PRAGMA foreign_keys=ON"};
-    static constexpr const char* EVERY[] = {"PRAGMA temp_store=MEMORY", "PRAGMA case_sensitive_like=ON",
-                                            "PRAGMA mmap_size=268435456", "PRAGMA cache_size=-16000"};
-    std::vector<const char*> pragmas(std::begin(EVERY), std::end(EVERY));
-    if (mode == OpenMode::ReadWrite)
-        pragmas.insert(pragmas.begin(), std::begin(WRITER), std::end(WRITER));
-    for (const char* pragma : pragmas) {
-        auto done = db->exec(pragma);
-        if (!done)
-            return fail("데이터 파일을 준비하지 못했어요: " + done.error().describe());
-    }
-    return db;
-}
-
-Database::~Database() {
-    m_cache.clear();
-    m_lru.clear();
-    // The keeper's connection closes first when this is its last user, so that the last one to close is
-    // the writer, which folds the log back into the data file.
-    m_keeper.reset();
-    sqlite3_close(m_db);
-}
-
-// Waits a little longer each time, up to the deadline of the work at hand (or the default wait from the
-// first refusal), then lets the statement fail as busy.
-int Database::on_busy(void* self, int attempts) noexcept {
-    auto* db = static_cast<Database*>(self);
-    auto now = std::chrono::steady_clock::now();
-    if (attempts == 0)
-        db->m_busy_since = now;
-    LockDeadline deadline =
-        db->m_lock_deadline != LockDeadline{} ? db->m_lock_deadline : db->m_busy_since + DEFAULT_LOCK_WAIT;
-    if (now >= deadline)
-        return 0;
-    static constexpr int PAUSES_MS[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
-    constexpr int LAST = static_cast<int>(std::size(PAUSES_MS)) - 1;
-    std::chrono::steady_clock::duration pause =
-        std::chrono::milliseconds(PAUSES_MS[std::min(attempts, LAST)]);
-    std::this_thread::sleep_for(std::min(pause, deadline - now));
-    return 1;
-}
-
-// In WAL mode every read transaction takes a shared lock on one of the log's read marks, which is a file
-// lock (a system call to take it and one to drop it) unless another connection of the same process
-// already holds that same lock. So a second connection keeps a read transaction open on the newest data,
-// and the reads of every other connection pick the same mark (the newest one) and skip both calls.
-//
-// Holding that transaction during a write would keep the log from being checkpointed to its end and
-// started over, so it is let go before anything that may write (a write statement, a transaction, DDL)
-// and taken again at the next read outside a transaction. After another process writes, reads take their
-// own lock again until our next write; they are as fresh as ever, only slower.
-std::shared_ptr<ReadLockKeeper> ReadLockKeeper::open(const std::string& path) {
-    sqlite3* holder = nullptr;
-    sqlite3_stmt* read = nullptr;
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
-    if (sqlite3_open_v2(path.c_str(), &holder, flags, nullptr) != SQLITE_OK ||
-        sqlite3_prepare_v3(holder, "SELECT 1 FROM sqlite_schema", -1, SQLITE_PREPARE_PERSISTENT, &read,
-                           nullptr) != SQLITE_OK) {
-        sqlite3_finalize(read);
-        sqlite3_close(holder);
-        return nullptr;
-    }
-    return std::shared_ptr<ReadLockKeeper>(new ReadLockKeeper(holder, read));
-}
-
-ReadLockKeeper::~ReadLockKeeper() {
-    release();
-    sqlite3_finalize(m_read);
-    sqlite3_close(m_holder);
-}
-
-void ReadLockKeeper::hold() {
-    std::lock_guard lock(m_mutex);
-    if (m_held)
-        return;
-    // A statement stopped at its first row keeps its read transaction open.
-    if (sqlite3_step(m_read) == SQLITE_ROW)
-        m_held = true;
-    else
-        sqlite3_reset(m_read);
-}
-
-void ReadLockKeeper::release() {
-    std::lock_guard lock(m_mutex);
-    if (!m_held)
-        return;
-    sqlite3_reset(m_read);
-    m_held = false;
-}
-
-void Database::keep_read_lock() {
-    m_keeper = ReadLockKeeper::open(sqlite3_db_filename(m_db, "main"));
-}
-
-ApiResult<void> Database::exec(std::string_view sql) {
-    // Transaction control, DDL and PRAGMAs: any of them may write.
-    if (m_keeper)
-        m_keeper->release();
-    std::string text(sql);
-    if (sqlite3_exec(m_db, text.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
-        return Unexpected<ApiError>{sqlite_error(m_db)};
-    return {};
-}
-
 ApiResult<StatementUse> Database::prepare(const std::string& sql) {
     auto found = m_cache.find(sql);
     if (found != m_cache.end()) {
@@ -250,12 +32,7 @@ ApiResult<StatementUse> Database::prepare(const std::string& sql) {
             return StatementUse(cached, nullptr);
         }
     }
-    auto statement = std::make_unique<Statement>(m_db, sql);
-    if (!statement->valid()) {
-        auto error = ApiError::make(ErrorCode::Internal, "database error");
-        error.cause = statement->prepare_error();
-        return Unexpected<ApiError>{std::move(error)};
-    }
+    auto statement = NEUGEUT_TRY(compile(sql));
     about_to_run(*statement);
     // The same text already in use further up (a statement run inside another's loop): a private copy.
     if (found != m_cache.end())
@@ -280,6 +57,11 @@ void Database::evict() {
     }
 }
 
+void Database::forget_statements() {
+    m_cache.clear();
+    m_lru.clear();
+}
+
 ApiResult<int> Database::run(const std::string& sql, std::initializer_list<SqlValue> params) {
     auto use = NEUGEUT_TRY(prepare(sql));
     int index = 1;
@@ -287,7 +69,7 @@ ApiResult<int> Database::run(const std::string& sql, std::initializer_list<SqlVa
         use->bind(index++, param);
     while (NEUGEUT_TRY(use->step())) {
     }
-    return sqlite3_changes(m_db);
+    return use->changes();
 }
 
 Transaction::Transaction(Database& db) : m_db(db) {}
@@ -302,8 +84,8 @@ Transaction::~Transaction() {
 }
 
 ApiResult<void> Transaction::begin() {
-    if (sqlite3_get_autocommit(m_db.handle())) {
-        NEUGEUT_TRY(m_db.exec("BEGIN IMMEDIATE"));
+    if (!m_db.in_transaction()) {
+        NEUGEUT_TRY(m_db.begin_transaction(nullptr));
     } else {
         m_savepoint = m_db.next_savepoint();
         NEUGEUT_TRY(m_db.exec("SAVEPOINT " + m_savepoint));
@@ -312,10 +94,146 @@ ApiResult<void> Transaction::begin() {
     return {};
 }
 
-ApiResult<void> Transaction::commit() {
-    NEUGEUT_TRY(m_db.exec(m_savepoint.empty() ? "COMMIT" : "RELEASE " + m_savepoint));
-    m_open = false;
+ApiResult<void> Transaction::begin(const Actor& actor) {
+    if (m_db.in_transaction()) {
+        NEUGEUT_TRY(begin());
+        return m_db.acting_for(actor);
+    }
+    NEUGEUT_TRY(m_db.begin_transaction(&actor));
+    m_open = true;
     return {};
+}
+
+ApiResult<void> Transaction::commit() {
+    auto done = m_db.exec(m_savepoint.empty() ? "COMMIT" : "RELEASE " + m_savepoint);
+    // A refused COMMIT may leave the transaction open (SQLite, busy) or over (PostgreSQL, which rolls it
+    // back); only one still open is rolled back here.
+    if (done || (m_savepoint.empty() && !m_db.in_transaction()))
+        m_open = false;
+    return done;
+}
+
+void pause_before_attempt(int attempt) {
+    // A few milliseconds, growing and spread at random, so that transactions that met once do not meet
+    // again at once.
+    thread_local std::minstd_rand random(std::random_device{}());
+    int most = std::min(2 << attempt, 64);
+    std::this_thread::sleep_for(std::chrono::microseconds(500 * (1 + static_cast<int>(random() % most))));
+}
+
+namespace {
+
+std::string text_of(const SqlValue& value, bool& null) {
+    null = false;
+    if (const auto* i = std::get_if<std::int64_t>(&value))
+        return std::to_string(*i);
+    if (const auto* d = std::get_if<double>(&value)) {
+        char buffer[32];
+        return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, *d).ptr);
+    }
+    if (const auto* s = std::get_if<std::string>(&value))
+        return *s;
+    null = true;
+    return {};
+}
+
+} // namespace
+
+std::string Dialect::in_list(const std::string& expression) const {
+    if (m_engine == Engine::Postgres)
+        return expression + " = ANY (?)";
+    return expression + " IN (SELECT value FROM json_each(?))";
+}
+
+SqlValue Dialect::list_value(const std::vector<SqlValue>& values) const {
+    JsonText out;
+    if (m_engine == Engine::Postgres) {
+        // An array literal whose items are all quoted; the server reads them as the column's type.
+        out.append('{');
+        for (const auto& value : values) {
+            if (out.size() > 1)
+                out.append(',');
+            bool null = false;
+            std::string text = text_of(value, null);
+            if (null) {
+                out.append("NULL");
+                continue;
+            }
+            out.append('"');
+            for (char c : text) {
+                if (c == '"' || c == '\\')
+                    out.append('\\');
+                out.append(c);
+            }
+            out.append('"');
+        }
+        out.append('}');
+        return std::move(out).take();
+    }
+    out.append('[');
+    for (const auto& value : values) {
+        if (out.size() > 1)
+            out.append(',');
+        if (auto* i = std::get_if<std::int64_t>(&value))
+            append_json_integer(out, *i);
+        else if (auto* d = std::get_if<double>(&value))
+            append_json_number(out, *d);
+        else if (auto* s = std::get_if<std::string>(&value))
+            append_json_string(out, *s);
+        else
+            out.append("null");
+    }
+    out.append(']');
+    return std::move(out).take();
+}
+
+std::string Dialect::is_boolean(const std::string& column, bool value) const {
+    if (m_engine == Engine::Postgres)
+        return column + (value ? " IS TRUE" : " IS FALSE");
+    return column + (value ? " IS 1" : " IS 0");
+}
+
+std::string Dialect::as_text(const std::string& column_sql, const Column& column) const {
+    if (m_engine != Engine::Postgres || column.type == ColumnType::Text)
+        return column_sql;
+    if (column.type == ColumnType::Timestamp)
+        return "to_char(" + column_sql + " AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"')";
+    return column_sql + "::text";
+}
+
+SqlValue Dialect::stored(const Column& column, SqlValue value) const {
+    if (m_engine != Engine::Postgres || column.type != ColumnType::TextArray)
+        return value;
+    const auto* json = std::get_if<std::string>(&value);
+    std::string literal;
+    if (json && postgres::array_literal(*json, literal))
+        return literal;
+    return value;
+}
+
+std::string Dialect::conflict_target(const UniqueKey& key) const {
+    std::string target = "(";
+    for (std::size_t k = 0; k < key.columns.size(); ++k) {
+        std::string name = quote_identifier(key.columns[k]);
+        // SQLite's index counts null as one value through an expression, which the target must repeat;
+        // PostgreSQL's index says NULLS NOT DISTINCT and names the columns.
+        if (key.nulls_equal && m_engine == Engine::Sqlite)
+            name = "ifnull(" + name + ", char(0))";
+        target += (k ? ", " : "") + name;
+    }
+    return target + ")";
+}
+
+std::string Dialect::same_as(const std::string& column) const {
+    return column + (m_engine == Engine::Postgres ? " IS NOT DISTINCT FROM ?" : " IS ?");
+}
+
+std::string Dialect::own_table(std::string_view sqlite_name) const {
+    if (m_engine != Engine::Postgres)
+        return std::string(sqlite_name);
+    if (sqlite_name.starts_with("auth_"))
+        return "auth." + std::string(sqlite_name.substr(5));
+    return "auth." + std::string(sqlite_name);
 }
 
 } // namespace neugeut::service::db

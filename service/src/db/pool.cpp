@@ -66,6 +66,9 @@ class Pool::Lane {
             // Work that waited in the queue past its deadline still gets a moment for a lock held briefly.
             connection.wait_for_locks_until(
                 std::max(job.deadline, std::chrono::steady_clock::now() + SHORTEST_LOCK_WAIT));
+            // A connection lost since the last piece of work is made again; if it cannot be, the work's
+            // first statement fails and answers that the database cannot be reached.
+            (void)connection.before_work();
             // Work answers its own failures; one that throws anyway must not take the thread with it.
             try {
                 job.work(connection);
@@ -83,12 +86,12 @@ class Pool::Lane {
     std::vector<std::thread> m_threads;
 };
 
-Result<std::unique_ptr<Pool>> Pool::start(Database& writer, const std::string& path, Settings settings) {
+Result<std::unique_ptr<Pool>> Pool::start(Database& writer, const OpenReader& open_reader,
+                                          Settings settings) {
     std::unique_ptr<Pool> pool(new Pool());
     std::vector<Database*> readers;
     for (std::size_t i = 0; i < std::max<std::size_t>(settings.readers, 1); ++i) {
-        auto connection = NEUGEUT_TRY(Database::open(path, OpenMode::ReadOnly));
-        connection->share_read_lock(writer.read_lock_keeper());
+        auto connection = NEUGEUT_TRY(open_reader());
         readers.push_back(connection.get());
         pool->m_reader_connections.push_back(std::move(connection));
     }

@@ -2,12 +2,13 @@
 
 // Where database work runs: on threads of its own, each with its own connection, never on the io thread,
 // so a slow statement (a large insert, a wait for another program's lock) holds up no other request. One
-// writer, since the data file takes one write at a time anyway; a few readers, which in WAL mode never
-// wait for the writer. A piece of work is a function of the connection it runs on. It answers its request
-// itself (an exchange may be answered from any thread) or hands on to its next step.
+// writer, since the data file takes one write at a time anyway (and on PostgreSQL, where several instances
+// each have one, the functions' code can keep relying on its work running in order); a few readers, which
+// never wait for the writer. A piece of work is a function of the connection it runs on. It answers its
+// request itself (an exchange may be answered from any thread) or hands on to its next step.
 //
 // This is the seam every handler goes through for data: REST reads and writes, procedures, auth and the
-// server functions. Another storage engine plugs in behind it with its own connections.
+// server functions, on either storage engine (see database.hpp).
 
 #include "db/database.hpp"
 
@@ -30,9 +31,14 @@ class Pool {
         std::chrono::milliseconds lock_wait{2000};
     };
 
+    // Makes one reading connection.
+    using OpenReader = std::function<Result<std::unique_ptr<Database>>()>;
+
     // The writer works on the connection given (the service's own, with the schema in place); each reader
-    // opens the data file for reading and shares the writer's kept read lock.
-    static Result<std::unique_ptr<Pool>> start(Database& writer, const std::string& path, Settings settings);
+    // on a connection of its own (on SQLite, the data file opened for reading sharing the writer's kept
+    // read lock; on PostgreSQL, a read-only one).
+    static Result<std::unique_ptr<Pool>> start(Database& writer, const OpenReader& open_reader,
+                                               Settings settings);
     ~Pool();
     Pool(const Pool&) = delete;
     Pool& operator=(const Pool&) = delete;

@@ -303,22 +303,26 @@ std::vector<Table> build_tables() {
                {"instrument_id", "date"});
     tables.push_back(candles);
 
-    tables.push_back(shared("news_items", {
-                                              id_identity(),
-                                              refs(col("instrument_id", T::Integer, false), "instruments",
-                                                   "id", OnDelete::Cascade),
-                                              col("title", T::Text, false),
-                                              col("summary", T::Text),
-                                              col("source", T::Text),
-                                              col("url", T::Text),
-                                              col("image", T::Text),
-                                              col("published_at", T::Timestamp),
-                                              col("importance", T::Text),
-                                              col("event", T::Text),
-                                              literal("relevant", T::Bool, "1"),
-                                              literal("duplicate", T::Bool, "0"),
-                                              now("first_seen_at"),
-                                          }));
+    Table news =
+        shared("news_items",
+               {
+                   id_identity(),
+                   refs(col("instrument_id", T::Integer, false), "instruments", "id", OnDelete::Cascade),
+                   col("title", T::Text, false),
+                   col("summary", T::Text),
+                   col("source", T::Text),
+                   col("url", T::Text),
+                   col("image", T::Text),
+                   col("published_at", T::Timestamp),
+                   col("importance", T::Text),
+                   col("event", T::Text),
+                   literal("relevant", T::Bool, "1"),
+                   literal("duplicate", T::Bool, "0"),
+                   now("first_seen_at"),
+               });
+    // One story per address and instrument, however many syncs (of however many instances) fetch it.
+    news.unique = {UniqueKey{{"instrument_id", "url"}, false}};
+    tables.push_back(news);
 
     // A new webtoon is being read unless it says otherwise: the week on the webtoon page shows only
     // those, and the page never sends a status when it adds one.

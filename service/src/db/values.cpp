@@ -295,47 +295,10 @@ void append_json_number(JsonText& out, double value) {
     out.wrote(static_cast<std::size_t>(std::to_chars(at, at + LONGEST, value).ptr - at));
 }
 
-void append_json(JsonText& out, const Column& column, const Statement& statement, int i) {
-    // Every value of every answered row passes here, so each is looked up once (see Statement::cell) and
-    // numbers are written straight into the text.
-    sqlite3_value* cell = statement.cell(i);
-    int type = sqlite3_value_type(cell);
-    if (type == SQLITE_NULL) {
-        out.append("null");
-        return;
-    }
-    auto text = [cell] {
-        // The text first, then its length: the length is of the text in the form just asked for.
-        auto* data = reinterpret_cast<const char*>(sqlite3_value_text(cell));
-        return data ? std::string_view(data, static_cast<std::size_t>(sqlite3_value_bytes(cell)))
-                    : std::string_view();
-    };
-    auto integer = [&out](std::int64_t value) {
-        constexpr std::size_t DIGITS = 20; // "-9223372036854775808"
-        char* at = out.room(DIGITS);
-        out.wrote(static_cast<std::size_t>(std::to_chars(at, at + DIGITS, value).ptr - at));
-    };
-    switch (column.type) {
-    case ColumnType::Bool:
-        out.append(sqlite3_value_int64(cell) ? "true" : "false");
-        return;
-    case ColumnType::Integer:
-        integer(sqlite3_value_int64(cell));
-        return;
-    case ColumnType::Real:
-        if (type == SQLITE_INTEGER)
-            integer(sqlite3_value_int64(cell));
-        else
-            append_json_number(out, sqlite3_value_double(cell));
-        return;
-    case ColumnType::Json:
-    case ColumnType::TextArray:
-        // Stored only after being parsed and dumped, so it is well-formed JSON.
-        out.append(text());
-        return;
-    default:
-        append_json_string(out, text());
-    }
+void append_json_integer(JsonText& out, std::int64_t value) {
+    constexpr std::size_t DIGITS = 20; // "-9223372036854775808"
+    char* at = out.room(DIGITS);
+    out.wrote(static_cast<std::size_t>(std::to_chars(at, at + DIGITS, value).ptr - at));
 }
 
 } // namespace neugeut::service::db

@@ -59,7 +59,7 @@ void FunctionRegistry::route(const std::shared_ptr<Exchange>& exchange) const {
         entry.handler(exchange);
         return;
     }
-    m_runner([handler = &entry.handler, exchange] { (*handler)(exchange); });
+    m_runner(exchange, [handler = &entry.handler, exchange] { (*handler)(exchange); });
 }
 
 } // namespace neugeut::service::http

@@ -35,7 +35,7 @@ class FunctionRegistry {
   public:
     static constexpr std::string_view PREFIX = "/functions/v1/";
     // Runs a function's whole handler elsewhere than the io thread (the service: on the database writer).
-    using Runner = std::function<void(std::function<void()>)>;
+    using Runner = std::function<void(const std::shared_ptr<Exchange>&, std::function<void()>)>;
 
     void run_handlers_with(Runner runner) { m_runner = std::move(runner); }
     // A function that answers once: its handler runs through the runner, so it may do slow work.

@@ -55,8 +55,8 @@ bool is_textual(const Column& column) {
            column.type == db::ColumnType::Date || column.type == db::ColumnType::Timestamp;
 }
 
-ApiResult<std::pair<std::string, std::vector<SqlValue>>> filter_sql(const Table& table,
-                                                                    const Filter& filter) {
+ApiResult<std::pair<std::string, std::vector<SqlValue>>>
+filter_sql(const db::Dialect& dialect, const Table& table, const Filter& filter) {
     const Column* column = NEUGEUT_TRY(column_of(table, filter.column));
     std::string name = q(column->name);
     std::string sql;
@@ -85,8 +85,9 @@ ApiResult<std::pair<std::string, std::vector<SqlValue>>> filter_sql(const Table&
         if (!is_textual(*column))
             return fail_with(ErrorCode::UndefinedOperator,
                              "operator does not exist: " + column->name + " ~~ unknown (not a text column)");
-        sql = filter.op == FilterOp::Like ? name + " LIKE ? ESCAPE '\\'"
-                                          : "lower(" + name + ") LIKE lower(?) ESCAPE '\\'";
+        sql = filter.op == FilterOp::Like
+                  ? dialect.as_text(name, *column) + " LIKE ? ESCAPE '\\'"
+                  : "lower(" + dialect.as_text(name, *column) + ") LIKE lower(?) ESCAPE '\\'";
         params.push_back(like_pattern(filter.value));
         break;
     case FilterOp::In: {
@@ -95,14 +96,14 @@ ApiResult<std::pair<std::string, std::vector<SqlValue>>> filter_sql(const Table&
             return fail_with(ErrorCode::QueryParse, "too many values in an in filter",
                              "At most " + std::to_string(MAX_IN_ITEMS) + " values");
         if (filter.values.empty()) {
-            sql = "0";
+            sql = "FALSE";
             break;
         }
         std::vector<SqlValue> values;
         for (const auto& text : filter.values)
             values.push_back(NEUGEUT_TRY(db::from_text(*column, text)));
-        sql = name + " IN (SELECT value FROM json_each(?))";
-        params.push_back(json_list(values));
+        sql = dialect.in_list(name);
+        params.push_back(dialect.list_value(values));
         break;
     }
     case FilterOp::Is:
@@ -112,7 +113,7 @@ ApiResult<std::pair<std::string, std::vector<SqlValue>>> filter_sql(const Table&
             if (column->type != db::ColumnType::Bool)
                 return fail_with(ErrorCode::UndefinedOperator,
                                  "operator does not exist: " + column->name + " IS " + filter.value);
-            sql = name + (filter.value == "true" ? " IS 1" : " IS 0");
+            sql = dialect.is_boolean(name, filter.value == "true");
         }
         break;
     }
@@ -129,7 +130,11 @@ ApiResult<std::string> order_sql(const Table& table, const std::vector<OrderTerm
         sql += q(column->name) + (term.descending ? " DESC" : " ASC") +
                (nulls_first ? " NULLS FIRST" : " NULLS LAST") + ", ";
     }
-    return sql + "rowid";
+    // Rows equal in every asked order come in the order of their key, the same on every engine and every
+    // time.
+    for (std::size_t k = 0; k < table.primary_key.size(); ++k)
+        sql += (k ? ", " : "") + q(table.primary_key[k]);
+    return sql;
 }
 
 SqlValue literal_value(const std::string& literal) {
@@ -141,25 +146,6 @@ SqlValue literal_value(const std::string& literal) {
 }
 
 } // namespace
-
-std::string json_list(const std::vector<SqlValue>& values) {
-    db::JsonText out;
-    out.append('[');
-    for (const auto& value : values) {
-        if (out.size() > 1)
-            out.append(',');
-        if (auto* i = std::get_if<std::int64_t>(&value))
-            out.append(std::to_string(*i));
-        else if (auto* d = std::get_if<double>(&value))
-            db::append_json_number(out, *d);
-        else if (auto* s = std::get_if<std::string>(&value))
-            db::append_json_string(out, *s);
-        else
-            out.append("null");
-    }
-    out.append(']');
-    return std::move(out).take();
-}
 
 void Executor::Condition::add(std::string fragment, std::vector<SqlValue> values) {
     sql += sql.empty() ? fragment : " AND " + fragment;
@@ -175,7 +161,7 @@ ApiResult<Executor::Condition> Executor::access_condition(const Table& table, co
     for (const auto& filter : query.filters) {
         if (filter.path != path)
             continue;
-        auto [sql, params] = NEUGEUT_TRY(filter_sql(table, filter));
+        auto [sql, params] = NEUGEUT_TRY(filter_sql(m_db.dialect(), table, filter));
         condition.add(std::move(sql), std::move(params));
     }
     return condition;
@@ -251,9 +237,9 @@ ApiResult<Executor::Fetched> Executor::fetch(const Table& table, const std::vect
     if (auto found = query.paging.find(path); found != query.paging.end())
         paging = found->second;
     auto access = NEUGEUT_TRY(access_condition(table, caller, query, path));
-    condition.add(access.sql.empty() ? "1" : access.sql, std::move(access.params));
+    condition.add(access.sql.empty() ? "TRUE" : access.sql, std::move(access.params));
 
-    std::string sql = "SELECT rowid";
+    std::string sql = "SELECT " + q(table.primary_key.front());
     for (const auto& key : key_columns)
         sql += ", " + q(key);
     for (const auto& output : outputs)
@@ -286,7 +272,7 @@ ApiResult<Executor::Fetched> Executor::fetch(const Table& table, const std::vect
         constexpr std::int64_t USUAL_ROWS = 64, MOST_ROWS = 1000;
         std::int64_t expected = std::clamp<std::int64_t>(paging.limit.value_or(USUAL_ROWS), 0, MOST_ROWS);
         fetched.rows.expect(static_cast<std::size_t>(expected));
-        fetched.rowids.reserve(static_cast<std::size_t>(expected));
+        fetched.keys.reserve(static_cast<std::size_t>(expected));
     }
     // Only with embeds, whose children are looked up by the keys and put in between the column values: the
     // values of every row, one after another in one text, and where each row's each output starts in it.
@@ -298,7 +284,7 @@ ApiResult<Executor::Fetched> Executor::fetch(const Table& table, const std::vect
         for (std::size_t i = 0; i < condition.params.size(); ++i)
             statement->bind(static_cast<int>(i + 1), condition.params[i]);
         while (NEUGEUT_TRY(statement->step())) {
-            fetched.rowids.push_back(statement->integer(0));
+            fetched.keys.push_back(statement->value(0));
             if (!group_column.empty())
                 fetched.groups.push_back(statement->value(1));
             int at = static_cast<int>(key_columns.size()) + 1;
@@ -349,8 +335,8 @@ ApiResult<Executor::Fetched> Executor::fetch(const Table& table, const std::vect
         }
         if (!wanted.empty()) {
             Condition child_condition;
-            child_condition.add(q(embed.relation.target_column) + " IN (SELECT value FROM json_each(?))",
-                                {json_list(wanted)});
+            child_condition.add(m_db.dialect().in_list(q(embed.relation.target_column)),
+                                {m_db.dialect().list_value(wanted)});
             child_sets[e] = NEUGEUT_TRY(fetch(*embed.relation.target, embed.item->children, embed.path, query,
                                               std::move(child_condition), embed.relation.target_column, false,
                                               caller, budget));
@@ -417,7 +403,7 @@ ApiResult<std::int64_t> Executor::count(const Table& table, const Query& query, 
         return std::int64_t{0};
     auto condition = NEUGEUT_TRY(access_condition(table, caller, query, ""));
     auto statement = NEUGEUT_TRY(m_db.prepare("SELECT count(*) FROM " + q(table.name) + " WHERE " +
-                                              (condition.sql.empty() ? "1" : condition.sql)));
+                                              (condition.sql.empty() ? "TRUE" : condition.sql)));
     for (std::size_t i = 0; i < condition.params.size(); ++i)
         statement->bind(static_cast<int>(i + 1), condition.params[i]);
     NEUGEUT_TRY(statement->step());
@@ -426,13 +412,14 @@ ApiResult<std::int64_t> Executor::count(const Table& table, const Query& query, 
 
 ApiResult<RowIds> Executor::find(const Table& table, const Query& query, const Caller& caller) {
     auto condition = NEUGEUT_TRY(access_condition(table, caller, query, ""));
-    auto statement = NEUGEUT_TRY(m_db.prepare("SELECT rowid FROM " + q(table.name) + " WHERE " +
-                                              (condition.sql.empty() ? "1" : condition.sql)));
+    auto statement =
+        NEUGEUT_TRY(m_db.prepare("SELECT " + q(table.primary_key.front()) + " FROM " + q(table.name) +
+                                 " WHERE " + (condition.sql.empty() ? "TRUE" : condition.sql)));
     for (std::size_t i = 0; i < condition.params.size(); ++i)
         statement->bind(static_cast<int>(i + 1), condition.params[i]);
     RowIds rows;
     while (NEUGEUT_TRY(statement->step()))
-        rows.push_back(statement->integer(0));
+        rows.push_back(statement->value(0));
     return rows;
 }
 
@@ -440,9 +427,8 @@ ApiResult<RowSet> Executor::render(const Table& table, const Query& query, const
                                    const Caller& caller) {
     if (rows.empty())
         return RowSet{};
-    std::vector<SqlValue> ids(rows.begin(), rows.end());
     Condition condition;
-    condition.add("rowid IN (SELECT value FROM json_each(?))", {json_list(ids)});
+    condition.add(m_db.dialect().in_list(q(table.primary_key.front())), {m_db.dialect().list_value(rows)});
     Query without_top_filters = query;
     std::erase_if(without_top_filters.filters, [](const Filter& f) { return f.path.empty(); });
     without_top_filters.paging.erase("");
@@ -450,12 +436,12 @@ ApiResult<RowSet> Executor::render(const Table& table, const Query& query, const
     auto rendered = NEUGEUT_TRY(
         fetch(table, query.select, "", without_top_filters, std::move(condition), "", false, caller, budget));
     // Answer in the order the rows were written.
-    std::map<std::int64_t, std::string_view> by_id;
+    std::unordered_map<std::string, std::string_view> by_key;
     for (std::size_t r = 0; r < rendered.rows.size(); ++r)
-        by_id[rendered.rowids[r]] = rendered.rows[r];
+        by_key[group_key(rendered.keys[r])] = rendered.rows[r];
     RowSet out;
-    for (auto id : rows)
-        if (auto found = by_id.find(id); found != by_id.end())
+    for (const auto& key : rows)
+        if (auto found = by_key.find(group_key(key)); found != by_key.end())
             out.add_row(found->second);
     return out;
 }
@@ -554,6 +540,8 @@ ApiResult<RowIds> Executor::insert(const Table& table, const nlohmann::json& bod
                 "there is no unique or exclusion constraint matching the ON CONFLICT specification");
     }
 
+    const db::Dialect& dialect = m_db.dialect();
+    std::string key = q(table.primary_key.front());
     RowIds written;
     for (const auto* object : objects) {
         // 3. Every column's value: given, defaulted, or null when named but missing.
@@ -586,54 +574,9 @@ ApiResult<RowIds> Executor::insert(const Table& table, const nlohmann::json& bod
             values.push_back(std::move(value));
         }
 
-        // 4. An upsert first looks for the row it would collide with.
-        if (target) {
-            std::string sql = "SELECT rowid";
-            sql += table.access == db::Access::Owned ? ", " + q(table.owner) : std::string();
-            sql += " FROM " + q(table.name) + " WHERE ";
-            std::vector<SqlValue> params;
-            for (std::size_t k = 0; k < target->columns.size(); ++k) {
-                const auto& name = target->columns[k];
-                auto index = static_cast<std::size_t>(table.column(name) - table.columns.data());
-                sql += (k ? " AND " : "") + q(name) + (target->nulls_equal ? " IS ?" : " = ?");
-                params.push_back(values[index]);
-            }
-            auto statement = NEUGEUT_TRY(m_db.prepare(sql));
-            for (std::size_t i = 0; i < params.size(); ++i)
-                statement->bind(static_cast<int>(i + 1), params[i]);
-            if (NEUGEUT_TRY(statement->step())) {
-                std::int64_t rowid = statement->integer(0);
-                if (table.access == db::Access::Owned && statement->text(1) != caller.user_id)
-                    return fail_with(ErrorCode::RowSecurity,
-                                     "new row violates row-level security policy (USING "
-                                     "expression) for table \"" +
-                                         table.name + "\"");
-                if (options.resolution == Resolution::IgnoreDuplicates)
-                    continue;
-                if (options.resolution == Resolution::MergeDuplicates) {
-                    std::string update = "UPDATE " + q(table.name) + " SET ";
-                    std::vector<SqlValue> update_params;
-                    for (std::size_t c = 0; c < table.columns.size(); ++c) {
-                        if (!named.count(table.columns[c].name) || table.columns[c].name == table.owner)
-                            continue;
-                        update += (update_params.empty() ? "" : ", ") + q(table.columns[c].name) + " = ?";
-                        update_params.push_back(values[c]);
-                    }
-                    if (!update_params.empty()) {
-                        update += " WHERE rowid = ?";
-                        update_params.push_back(rowid);
-                        auto write = NEUGEUT_TRY(m_db.prepare(update));
-                        for (std::size_t i = 0; i < update_params.size(); ++i)
-                            write->bind(static_cast<int>(i + 1), update_params[i]);
-                        NEUGEUT_TRY(write->step());
-                    }
-                    written.push_back(rowid);
-                    continue;
-                }
-            }
-        }
-
-        // 5. A plain insert; an identity column left null takes the next number.
+        // 4. One statement: a plain insert, or an upsert on the conflict target that changes (or leaves)
+        // the row already there, the caller's own only. The engine decides the conflict itself, so two
+        // upserts of the same row at the same time never both insert.
         std::string columns_sql, placeholders;
         std::vector<SqlValue> params;
         for (std::size_t c = 0; c < table.columns.size(); ++c) {
@@ -642,16 +585,67 @@ ApiResult<RowIds> Executor::insert(const Table& table, const nlohmann::json& bod
                 continue;
             columns_sql += (params.empty() ? "" : ", ") + q(table.columns[c].name);
             placeholders += params.empty() ? "?" : ", ?";
-            params.push_back(values[c]);
+            params.push_back(dialect.stored(table.columns[c], values[c]));
         }
-        auto statement = NEUGEUT_TRY(m_db.prepare("INSERT INTO " + q(table.name) + " (" + columns_sql +
-                                                  ") VALUES (" + placeholders + ")"));
+        std::string sql =
+            "INSERT INTO " + q(table.name) + " (" + columns_sql + ") VALUES (" + placeholders + ")";
+        bool owned = table.access == db::Access::Owned;
+        if (target && options.resolution == Resolution::MergeDuplicates) {
+            std::string sets;
+            for (const auto& column : table.columns)
+                if (named.count(column.name) && column.name != table.owner)
+                    sets += (sets.empty() ? "" : ", ") + q(column.name) + " = excluded." + q(column.name);
+            if (sets.empty()) {
+                const std::string& kept = owned ? table.owner : target->columns.front();
+                sets = q(kept) + " = excluded." + q(kept);
+            }
+            sql += " ON CONFLICT " + dialect.conflict_target(*target) + " DO UPDATE SET " + sets;
+            if (owned) {
+                sql += " WHERE " + q(table.name) + "." + q(table.owner) + " = ?";
+                params.push_back(caller.user_id);
+            }
+        } else if (target && options.resolution == Resolution::IgnoreDuplicates) {
+            sql += " ON CONFLICT " + dialect.conflict_target(*target) + " DO NOTHING";
+        }
+        sql += " RETURNING " + key;
+        auto statement = NEUGEUT_TRY(m_db.prepare(sql));
         for (std::size_t i = 0; i < params.size(); ++i)
             statement->bind(static_cast<int>(i + 1), params[i]);
-        NEUGEUT_TRY(statement->step());
-        written.push_back(sqlite3_last_insert_rowid(m_db.handle()));
+        if (NEUGEUT_TRY(statement->step())) {
+            written.push_back(statement->value(0));
+            continue;
+        }
+        // Nothing written: the row already there is left as it is when it is the caller's own (ignored
+        // duplicates), and is another user's otherwise, which answers exactly as a row-level policy would.
+        if (options.resolution == Resolution::IgnoreDuplicates &&
+            NEUGEUT_TRY(owns_conflicting_row(table, *target, values, caller)))
+            continue;
+        return fail_with(ErrorCode::RowSecurity,
+                         "new row violates row-level security policy (USING expression) "
+                         "for table \"" +
+                             table.name + "\"");
     }
     return written;
+}
+
+// Whether the row an ignored insert collided with is the caller's own. A conflict on a key that holds the
+// owner always is; on another key (the id), only a row with the caller as its owner is.
+ApiResult<bool> Executor::owns_conflicting_row(const Table& table, const db::UniqueKey& target,
+                                               const std::vector<SqlValue>& values, const Caller& caller) {
+    if (table.access != db::Access::Owned ||
+        std::find(target.columns.begin(), target.columns.end(), table.owner) != target.columns.end())
+        return true;
+    std::string sql = "SELECT 1 FROM " + q(table.name) + " WHERE " + q(table.owner) + " = ?";
+    std::vector<SqlValue> params = {caller.user_id};
+    for (const auto& name : target.columns) {
+        auto index = static_cast<std::size_t>(table.column(name) - table.columns.data());
+        sql += " AND " + (target.nulls_equal ? m_db.dialect().same_as(q(name)) : q(name) + " = ?");
+        params.push_back(m_db.dialect().stored(table.columns[index], values[index]));
+    }
+    auto statement = NEUGEUT_TRY(m_db.prepare(sql));
+    for (std::size_t i = 0; i < params.size(); ++i)
+        statement->bind(static_cast<int>(i + 1), params[i]);
+    return NEUGEUT_TRY(statement->step());
 }
 
 ApiResult<RowIds> Executor::update(const Table& table, const nlohmann::json& body, const Query& query,
@@ -682,30 +676,30 @@ ApiResult<RowIds> Executor::update(const Table& table, const nlohmann::json& bod
         NEUGEUT_TRY(db::check_value(table, *column, value));
         NEUGEUT_TRY(check_reference(table, *column, value, caller));
         sets += (params.empty() ? "" : ", ") + q(column->name) + " = ?";
-        params.push_back(std::move(value));
+        params.push_back(m_db.dialect().stored(*column, std::move(value)));
     }
     if (params.empty())
         return find(table, query, caller);
     auto condition = NEUGEUT_TRY(access_condition(table, caller, query, ""));
     for (auto& param : condition.params)
         params.push_back(std::move(param));
-    auto statement =
-        NEUGEUT_TRY(m_db.prepare("UPDATE " + q(table.name) + " SET " + sets + " WHERE " +
-                                 (condition.sql.empty() ? "1" : condition.sql) + " RETURNING rowid"));
+    auto statement = NEUGEUT_TRY(m_db.prepare("UPDATE " + q(table.name) + " SET " + sets + " WHERE " +
+                                              (condition.sql.empty() ? "TRUE" : condition.sql) +
+                                              " RETURNING " + q(table.primary_key.front())));
     for (std::size_t i = 0; i < params.size(); ++i)
         statement->bind(static_cast<int>(i + 1), params[i]);
     RowIds rows;
     while (NEUGEUT_TRY(statement->step()))
-        rows.push_back(statement->integer(0));
+        rows.push_back(statement->value(0));
     return rows;
 }
 
 ApiResult<void> Executor::remove(const Table& table, const RowIds& rows) {
     if (rows.empty())
         return {};
-    std::vector<SqlValue> ids(rows.begin(), rows.end());
-    NEUGEUT_TRY(m_db.run("DELETE FROM " + q(table.name) + " WHERE rowid IN (SELECT value FROM json_each(?))",
-                         {json_list(ids)}));
+    NEUGEUT_TRY(m_db.run("DELETE FROM " + q(table.name) + " WHERE " +
+                             m_db.dialect().in_list(q(table.primary_key.front())),
+                         {m_db.dialect().list_value(rows)}));
     return {};
 }
 

@@ -23,7 +23,14 @@ namespace neugeut::service::rest {
 // Who is asking: a signed-in user, or nobody (the anonymous role, which sees no rows).
 struct Caller {
     std::string user_id;
+    // The session of the caller's token, which a shared database checks is still open.
+    std::string session_id;
     bool signed_in() const { return !user_id.empty(); }
+    // Who the database sees: the signed-in user, or the anonymous role.
+    db::Actor actor() const {
+        return signed_in() ? db::Actor{db::Actor::Role::User, user_id, session_id}
+                           : db::Actor{db::Actor::Role::Anonymous, {}, {}};
+    }
 };
 
 enum class Resolution { Error, MergeDuplicates, IgnoreDuplicates };
@@ -35,7 +42,8 @@ struct WriteOptions {
     bool trusted = false;
 };
 
-using RowIds = std::vector<std::int64_t>;
+// Rows by their primary key's value (every table written through REST has a key of one column).
+using RowIds = std::vector<db::SqlValue>;
 
 // Rendered rows: each row's JSON object, one after another in one text that is at the same time the JSON
 // array of all of them, so the usual answer is that text as it is, without a copy per row.
@@ -143,7 +151,7 @@ class Executor {
     };
     struct Fetched {
         RowSet rows;
-        std::vector<std::int64_t> rowids;
+        RowIds keys;                      // each row's primary key
         std::vector<db::SqlValue> groups; // each row's value of the group column, when one is asked for
     };
     // What one answer has cost so far.
@@ -162,12 +170,11 @@ class Executor {
     db::SqlValue default_value(const db::Column& column, const Caller& caller) const;
     ApiResult<void> check_reference(const db::Table& table, const db::Column& column,
                                     const db::SqlValue& value, const Caller& caller);
+    ApiResult<bool> owns_conflicting_row(const db::Table& table, const db::UniqueKey& target,
+                                         const std::vector<db::SqlValue>& values, const Caller& caller);
 
     db::Database& m_db;
     const Clock& m_clock;
 };
-
-// A JSON array of the values, for binding a whole list as one parameter (json_each).
-std::string json_list(const std::vector<db::SqlValue>& values);
 
 } // namespace neugeut::service::rest

@@ -230,7 +230,11 @@ void add_rest_routes(Context& context) {
         bool read_only = call->procedure->read_only;
         auto work = [&context, exchange, caller = *caller, call = std::move(*call)](db::Database& db) {
             rest::Executor executor(db, context.clock);
-            respond(exchange, run_rpc(db, executor, call, caller));
+            // The procedures check the caller's ownership themselves (on PostgreSQL they are the database's
+            // own, run with their owner's rights), so the transaction names the caller without taking on
+            // the caller's role.
+            db::Actor actor{db::Actor::Role::Service, caller.user_id, caller.session_id};
+            respond(exchange, db::for_caller(db, actor, [&] { return run_rpc(db, executor, call, caller); }));
         };
         if (read_only)
             context.database.read(std::move(work));
@@ -249,7 +253,9 @@ void add_rest_routes(Context& context) {
             return respond(exchange, Unexpected<ApiError>{caller.error()});
         auto work = [&context, exchange, table, caller = *caller](db::Database& db) {
             rest::Executor executor(db, context.clock);
-            respond(exchange, handle_table(db, executor, exchange->request(), *table, caller));
+            respond(exchange, db::for_caller(db, caller.actor(), [&] {
+                        return handle_table(db, executor, exchange->request(), *table, caller);
+                    }));
         };
         if (is_read(request))
             context.database.read(std::move(work));

@@ -1,5 +1,7 @@
 #include "rpc/instrument_catalog.hpp"
 
+#include "db/schema.hpp"
+
 #include <nlohmann/json.hpp>
 
 #include <cmath>
@@ -124,6 +126,11 @@ const CatalogInstrument* catalog_instrument(std::int64_t id) {
 }
 
 ApiResult<void> install_instrument_catalog(db::Database& db) {
+    const db::Table& instruments = *db::Schema::instance().table("instruments");
+    // Lists as the engine stores them (JSON text on SQLite, an array on PostgreSQL).
+    auto list = [&](const char* column, const auto& items) {
+        return db.dialect().stored(*instruments.column(column), nlohmann::json(items).dump());
+    };
     for (const auto& i : instrument_catalog()) {
         NEUGEUT_TRY(db.run(
             "INSERT INTO instruments (id, kind, symbol, name, name_ko, news_keywords, currency, market, "
@@ -133,8 +140,8 @@ ApiResult<void> install_instrument_catalog(db::Database& db) {
             "news_keywords = excluded.news_keywords, currency = excluded.currency, market = excluded.market, "
             "aliases = excluded.aliases",
             {i.id, std::string(i.kind), std::string(i.symbol), std::string(i.name), std::string(i.name_ko),
-             nlohmann::json(i.keywords).dump(), std::string(i.currency), std::string(i.market),
-             nlohmann::json(i.aliases).dump()}));
+             list("news_keywords", i.keywords), std::string(i.currency), std::string(i.market),
+             list("aliases", i.aliases)}));
     }
     return {};
 }

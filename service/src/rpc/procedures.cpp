@@ -104,9 +104,9 @@ ApiResult<std::optional<Action>> load_action(Executor& executor, const Caller& c
                                              const std::string& id) {
     if (!caller.signed_in() || !crypto::is_uuid(id))
         return std::optional<Action>();
-    auto statement = NEUGEUT_TRY(executor.database().prepare(
-        "SELECT id, kind, status, payload, expires_at, ifnull(message_id, ''), ifnull(decided_at, '') "
-        "FROM pending_actions WHERE id = ? AND user_id = ?"));
+    auto statement = NEUGEUT_TRY(
+        executor.database().prepare("SELECT id, kind, status, payload, expires_at, message_id, decided_at "
+                                    "FROM pending_actions WHERE id = ? AND user_id = ?"));
     statement->bind(1, id);
     statement->bind(2, caller.user_id);
     if (!NEUGEUT_TRY(statement->step()))
@@ -119,8 +119,8 @@ ApiResult<std::optional<Action>> load_action(Executor& executor, const Caller& c
     if (action.payload.is_discarded())
         action.payload = json::object();
     action.expires_at = parse_instant(statement->text(4)).value_or(0);
-    action.message_id = std::string(statement->text(5));
-    action.decided_at = std::string(statement->text(6));
+    action.message_id = statement->is_null(5) ? std::string() : std::string(statement->text(5));
+    action.decided_at = statement->is_null(6) ? std::string() : std::string(statement->text(6));
     return std::optional<Action>(std::move(action));
 }
 
@@ -258,7 +258,30 @@ ApiResult<Action> open_action(Executor& executor, const Caller& caller, const st
     return std::move(*action);
 }
 
+// On PostgreSQL the decisions are the database's own procedures (the migrations' PL/pgSQL, which a hosted
+// project's clients call directly), so both ways to a decision are the same code; they get the service's
+// clock and act for the caller named in the transaction's claims.
+ApiResult<std::string> decide_in_database(Executor& executor, const Caller& caller, const char* procedure,
+                                          const std::string& id) {
+    db::Database& db = executor.database();
+    db::Transaction transaction(db);
+    NEUGEUT_TRY(transaction.begin(db::Actor{db::Actor::Role::Service, caller.user_id, {}}));
+    auto statement = NEUGEUT_TRY(db.prepare("SELECT " + std::string(procedure) + "(?, ?) ->> 'status'"));
+    statement->bind(1, id);
+    statement->bind(2, format_instant(executor.clock().now()));
+    NEUGEUT_TRY(statement->step());
+    std::string status(statement->text(0));
+    NEUGEUT_TRY(transaction.commit());
+    return status;
+}
+
+bool decided_in_database(Executor& executor) {
+    return executor.database().engine() == db::Engine::Postgres;
+}
+
 ApiResult<std::string> apply_action(Executor& executor, const Caller& caller, const std::string& id) {
+    if (decided_in_database(executor))
+        return decide_in_database(executor, caller, "neugeut.apply_pending_action_at", id);
     auto action = NEUGEUT_TRY(open_action(executor, caller, id));
     if (action.status != "pending")
         return action.status;
@@ -269,13 +292,17 @@ ApiResult<std::string> apply_action(Executor& executor, const Caller& caller, co
     }
     NEUGEUT_TRY(set_status(executor, id, "applied", true));
     NEUGEUT_TRY(executor.database().run(
-        "INSERT OR REPLACE INTO action_results (action_id, table_name, record_id, applied_row, previous_row) "
-        "VALUES (?, ?, ?, ?, ?)",
+        "INSERT INTO action_results (action_id, table_name, record_id, applied_row, previous_row) "
+        "VALUES (?, ?, ?, ?, ?) ON CONFLICT (action_id) DO UPDATE SET table_name = excluded.table_name, "
+        "record_id = excluded.record_id, applied_row = excluded.applied_row, previous_row = "
+        "excluded.previous_row",
         {id, written->table, written->record_id, written->applied_row, written->previous_row}));
     return std::string("applied");
 }
 
 ApiResult<std::string> cancel_action(Executor& executor, const Caller& caller, const std::string& id) {
+    if (decided_in_database(executor))
+        return decide_in_database(executor, caller, "neugeut.cancel_pending_action_at", id);
     auto action = NEUGEUT_TRY(open_action(executor, caller, id));
     if (action.status != "pending")
         return action.status;
@@ -284,6 +311,8 @@ ApiResult<std::string> cancel_action(Executor& executor, const Caller& caller, c
 }
 
 ApiResult<std::string> revert_action(Executor& executor, const Caller& caller, const std::string& id) {
+    if (decided_in_database(executor))
+        return decide_in_database(executor, caller, "neugeut.revert_pending_action_at", id);
     auto action = NEUGEUT_TRY(load_action(executor, caller, id));
     if (!action)
         return action_not_found();
@@ -363,6 +392,15 @@ ApiResult<json> search_instruments(Executor& executor, const Caller& caller, std
         return results;
     std::string needle = lower(text);
     limit = std::clamp<std::int64_t>(limit, 1, 50);
+    if (decided_in_database(executor)) {
+        db::Database& db = executor.database();
+        auto statement = NEUGEUT_TRY(
+            db.prepare("SELECT coalesce(json_agg(s), '[]')::text FROM public.search_instruments(?, ?) s"));
+        statement->bind(1, text);
+        statement->bind(2, limit);
+        NEUGEUT_TRY(statement->step());
+        return json::parse(statement->text(0));
+    }
     rest::Query all;
     all.select.push_back(rest::SelectItem{rest::SelectItem::Kind::Star, {}, {}, {}});
     auto rows = NEUGEUT_TRY(executor.read(table_named("instruments"), all, caller));

@@ -1,6 +1,7 @@
 #include "seed/demo.hpp"
 
 #include "crypto.hpp"
+#include "db/migrations.hpp"
 #include "db/schema.hpp"
 #include "functions/market/market_store.hpp"
 #include "rpc/instrument_catalog.hpp"
@@ -31,10 +32,17 @@ struct Seeder {
     }
     std::string day(int days_ago) const { return add_days(today, -days_ago); }
 
-    ApiResult<std::vector<std::string>> insert(const std::string& table, const json& rows) {
+    // Rows of a shared table may be there from an earlier seeding: those are brought up to date on the
+    // unique columns given.
+    ApiResult<std::vector<std::string>> insert(const std::string& table, const json& rows,
+                                               std::vector<std::string> merge_on = {}) {
         rest::Query query;
         query.select.push_back(rest::SelectItem{rest::SelectItem::Kind::Star, {}, {}, {}});
         rest::WriteOptions options;
+        if (!merge_on.empty()) {
+            query.on_conflict = std::move(merge_on);
+            options.resolution = rest::Resolution::MergeDuplicates;
+        }
         options.trusted = true;
         options.missing_default = true;
         const db::Table& t = *db::Schema::instance().table(table);
@@ -259,8 +267,10 @@ struct Seeder {
                 continue;
             for (const auto& c : rpc::synthetic_candles(*rpc::catalog_instrument(id), day(800), day(0)))
                 NEUGEUT_TRY(db.run(
-                    "INSERT OR REPLACE INTO candles_daily (instrument_id, date, open, high, low, close, "
-                    "volume) VALUES (?, ?, ?, ?, ?, ?, ?)",
+                    "INSERT INTO candles_daily (instrument_id, date, open, high, low, close, volume) "
+                    "VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT (instrument_id, date) DO UPDATE SET "
+                    "open = excluded.open, high = excluded.high, low = excluded.low, close = excluded.close, "
+                    "volume = excluded.volume",
                     {id, c.date, c.open, c.high, c.low, c.close, c.volume}));
             NEUGEUT_TRY(functions::mark_sample(db, id, functions::Dataset::Candles));
         }
@@ -359,7 +369,7 @@ struct Seeder {
                  {"duplicate", item.duplicate},
                  {"first_seen_at", format_instant(published + 600000)}});
         }
-        NEUGEUT_TRY(insert("news_items", news_rows));
+        NEUGEUT_TRY(insert("news_items", news_rows, {"instrument_id", "url"}));
         return {};
     }
 
@@ -581,13 +591,17 @@ struct Seeder {
 
 // Deletes an account with every row it owns.
 ApiResult<void> remove_account(db::Database& db, const std::string& user_id) {
-    NEUGEUT_TRY(db.exec("PRAGMA defer_foreign_keys = ON"));
+    // Rows go in the schema's order, which deletes some before rows that still refer to them; SQLite
+    // checks foreign keys as each statement ends unless told to wait for the commit. PostgreSQL's
+    // references from these rows cascade or empty themselves instead.
+    if (db.engine() == db::Engine::Sqlite)
+        NEUGEUT_TRY(db.exec("PRAGMA defer_foreign_keys = ON"));
     for (const auto& table : db::Schema::instance().tables())
         if (table.access == db::Access::Owned && !table.is_view())
             NEUGEUT_TRY(db.run("DELETE FROM " + db::quote_identifier(table.name) + " WHERE " +
                                    db::quote_identifier(table.owner) + " = ?",
                                {user_id}));
-    NEUGEUT_TRY(db.run("DELETE FROM auth_users WHERE id = ?", {user_id}));
+    NEUGEUT_TRY(db.run("DELETE FROM " + db.dialect().own_table("auth_users") + " WHERE id = ?", {user_id}));
     return {};
 }
 
@@ -599,8 +613,19 @@ Result<DemoAccount> seed_demo(auth::Accounts& accounts, rest::Executor& executor
                      password.empty() ? crypto::random_alnum(6) + "-" + crypto::random_alnum(6) : password,
                      false};
     auto as_error = [](const ApiError& error) {
-        return fail("데모 계정을 만들지 못했어요: " + error.message + " " + error.details);
+        // The operator's own output: the database's text (the cause) helps and reaches no client.
+        return fail("데모 계정을 만들지 못했어요: " + error.message + " " + error.details +
+                    (error.cause.empty() ? "" : " (" + error.cause + ")"));
     };
+    // Several instances starting at once on one database make the demo account one after another: the
+    // later ones find it made today.
+    std::optional<db::JobLock> seeding;
+    if (executor.database().engine() == db::Engine::Postgres) {
+        auto lock = db::JobLock::take(executor.database(), db::Job::SeedDemo);
+        if (!lock)
+            return as_error(lock.error());
+        seeding.emplace(std::move(*lock));
+    }
     auto existing = accounts.find_by_email(demo.email);
     if (!existing)
         return as_error(existing.error());
@@ -643,8 +668,9 @@ Result<DemoAccount> seed_demo(auth::Accounts& accounts, rest::Executor& executor
 
 Result<bool> mark_onboarded(db::Database& db, const Clock& clock, const std::string& email) {
     std::string now = format_instant(clock.now());
-    auto changed = db.run("UPDATE profiles SET onboarded_at = ifnull(onboarded_at, ?), updated_at = ? "
-                          "WHERE id = (SELECT id FROM auth_users WHERE email = lower(?))",
+    auto changed = db.run("UPDATE profiles SET onboarded_at = coalesce(onboarded_at, ?), updated_at = ? "
+                          "WHERE id = (SELECT id FROM " +
+                              db.dialect().own_table("auth_users") + " WHERE email = lower(?))",
                           {now, now, email});
     if (!changed)
         return fail("프로필을 고치지 못했어요: " + changed.error().details);

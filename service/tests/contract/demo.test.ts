@@ -5,6 +5,7 @@ import { execFileSync } from 'node:child_process';
 import { rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, describe, expect, it } from 'vitest';
+import { sqlAsOwner } from '../support/postgres';
 import { clientFor, freshDataDir, type RunningService, startService } from '../support/service';
 
 const dataDir = freshDataDir();
@@ -38,10 +39,16 @@ describe('the demo account', () => {
     await service.stop();
 
     // As if it had been made long ago.
-    execFileSync('sqlite3', [
-      join(dataDir, 'neugeut.db'),
-      `UPDATE auth_users SET user_metadata = json_set(user_metadata, '$.seeded_on', '2000-01-01');`,
-    ]);
+    if (service.database)
+      await sqlAsOwner(
+        service.database,
+        `UPDATE auth.users SET user_metadata = jsonb_set(user_metadata::jsonb, '{seeded_on}', '"2000-01-01"')::text`,
+      );
+    else
+      execFileSync('sqlite3', [
+        join(dataDir, 'neugeut.db'),
+        `UPDATE auth_users SET user_metadata = json_set(user_metadata, '$.seeded_on', '2000-01-01');`,
+      ]);
     service = await startService({ dataDir, seedDemo: true });
     client = await signIn(service);
     expect((await client.from('webtoons').select('title').eq('title', '데모에 넣은 웹툰')).data).toEqual([]);

@@ -6,6 +6,7 @@ import { type ChildProcess, spawn } from 'node:child_process';
 import { join } from 'node:path';
 import type { SupabaseClient } from '@supabase/supabase-js';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { onPostgres } from '../support/postgres';
 import { clientFor, memoryOf, PUBLISHABLE_KEY, type RunningService, signedUpClient, startService } from '../support/service';
 
 let service: RunningService;
@@ -94,11 +95,13 @@ describe('an answer that multiplies rows through nested embeds', () => {
   });
 
   it('still answers nested embeds of a sensible size', async () => {
-    const { data: traded } = await demo.from('trades').select('instrument_id').limit(1).single();
+    // A coin the demo account trades: its candles run every day of the last 800, weekends included.
+    const { data: trades } = await demo.from('trades').select('instrument_id, instruments(kind)');
+    const coin = trades!.find((t) => (t.instruments as unknown as { kind: string }).kind === 'crypto')!;
     const { data, error } = await demo
       .from('instruments')
       .select('id, symbol, candles_daily(date, close), news_items(id, instruments(symbol))')
-      .eq('id', traded!.instrument_id)
+      .eq('id', coin.instrument_id)
       .single();
     expect(error).toBeNull();
     expect(data!.candles_daily.length).toBeGreaterThan(700);
@@ -150,7 +153,8 @@ describe('slow work of one request', () => {
     expect((await writer.client.from('conversations').select('id', { count: 'exact', head: true })).count).toBe(120_000);
   }, 120_000);
 
-  describe('while another program holds the data file write lock', () => {
+  // A data file of its own is SQLite's; a PostgreSQL server has no lock another program takes on it all.
+  describe.skipIf(onPostgres())('while another program holds the data file write lock', () => {
     let holder: ChildProcess;
     beforeAll(async () => {
       holder = spawn('sqlite3', [join(service.dataDir, 'neugeut.db')], { stdio: ['pipe', 'pipe', 'inherit'] });

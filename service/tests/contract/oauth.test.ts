@@ -12,7 +12,7 @@ let clientId: string;
 
 beforeAll(async () => {
   service = await startService({ siteUrl: SITE });
-  const output = await runServiceCommand(service.dataDir, ['--add-oauth-client', '느긋 리포트', REDIRECT]);
+  const output = await runServiceCommand(service, ['--add-oauth-client', '느긋 리포트', REDIRECT]);
   clientId = /oauth-client id=(\S+)/.exec(output)![1]!;
 });
 afterAll(async () => {
@@ -107,9 +107,9 @@ describe('the consent page calls', () => {
 describe('onboarding a local account', () => {
   it('marks the profile onboarded through the one-shot command', async () => {
     const { client, email } = await signedUpClient(service);
-    expect(await runServiceCommand(service.dataDir, ['--mark-onboarded', email])).toContain('onboarded');
+    expect(await runServiceCommand(service, ['--mark-onboarded', email])).toContain('onboarded');
     const { data } = await client.from('profiles').select('onboarded_at').single();
     expect(data!.onboarded_at).not.toBeNull();
-    await expect(runServiceCommand(service.dataDir, ['--mark-onboarded', 'nobody@example.com'])).rejects.toThrow();
+    await expect(runServiceCommand(service, ['--mark-onboarded', 'nobody@example.com'])).rejects.toThrow();
   });
 });

@@ -72,10 +72,12 @@ describe('reads of every page', () => {
         .order('created_at', { ascending: true }),
       demo.from('memories').select('id, content, message_id').in('message_id', ids),
     ]);
-    expect(actions.data!.map((a) => [a.kind, a.status, a.auto])).toEqual([
+    // Proposed in one go, they share their creation instant: the order among them is the key's, not
+    // the order they were written in.
+    expect(actions.data!.map((a) => [a.kind, a.status, a.auto]).sort()).toEqual([
+      ['ledger_budget', 'pending', false],
       ['ledger_entry', 'applied', true],
       ['meal_log', 'pending', false],
-      ['ledger_budget', 'pending', false],
       ['memory', 'applied', true],
     ]);
     expect(memories.data!.map((m) => m.content)).toEqual(['커피는 하루 한 잔만 마시기로 함']);

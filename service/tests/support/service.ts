@@ -8,6 +8,7 @@ import { join } from 'node:path';
 import { createInterface } from 'node:readline';
 import { fileURLToPath } from 'node:url';
 import { createClient, type SupabaseClient } from '@supabase/supabase-js';
+import { createDatabase, databaseUrl, dropDatabase, onPostgres } from './postgres';
 
 export const PUBLISHABLE_KEY = 'sb_publishable_neugeut_local';
 
@@ -20,6 +21,8 @@ export interface RunningService {
   url: string;
   port: number;
   dataDir: string;
+  /** On PostgreSQL: the service's database (null on SQLite). */
+  database: string | null;
   demo: DemoAccount | null;
   process: ChildProcess;
   /** What the service has written to its error output so far. */
@@ -46,6 +49,8 @@ export interface StartOptions {
   env?: Record<string, string>;
   /** Starts the service with at most this many open files (its soft and hard limit). */
   fileLimit?: number;
+  /** On PostgreSQL: this database instead of a fresh one (it is then kept on stop). */
+  database?: string;
 }
 
 export function serviceBinary(): string {
@@ -58,10 +63,27 @@ export function freshDataDir(): string {
   return mkdtempSync(join(tmpdir(), 'neugeut-service-'));
 }
 
+// On PostgreSQL: the database of each data directory a test gave, kept for its restarts until the test
+// server goes away with the run.
+const databasesOfDirs = new Map<string, string>();
+
 export async function startService(options: StartOptions = {}): Promise<RunningService> {
   const ownDir = options.dataDir === undefined;
   const dataDir = options.dataDir ?? freshDataDir();
+  // On PostgreSQL the data directory still holds the token secret; the data is in a database of its own,
+  // which a data directory given again (a restart) finds again.
+  let database: string | null = null;
+  let ownDatabase = false;
+  if (onPostgres()) {
+    database = options.database ?? (ownDir ? null : (databasesOfDirs.get(dataDir) ?? null));
+    if (database === null) {
+      database = await createDatabase();
+      if (ownDir) ownDatabase = true;
+      else databasesOfDirs.set(dataDir, database);
+    }
+  }
   const args = ['--port', '0', '--data-dir', dataDir, ...(options.args ?? [])];
+  if (database) args.push('--database-url', databaseUrl(database));
   if (options.seedDemo) args.push('--seed-demo');
   if (options.demoPassword) args.push('--demo-password', options.demoPassword);
   if (options.siteUrl) args.push('--site-url', options.siteUrl);
@@ -97,6 +119,9 @@ export async function startService(options: StartOptions = {}): Promise<RunningS
       clearTimeout(timer);
       reject(new Error(`service exited with ${code}: ${errors}`));
     });
+  }).catch(async (error: unknown) => {
+    if (ownDatabase && database) await dropDatabase(database);
+    throw error;
   });
 
   const exited = new Promise<void>((done) => {
@@ -107,6 +132,7 @@ export async function startService(options: StartOptions = {}): Promise<RunningS
     url: `http://127.0.0.1:${ready.port}`,
     port: ready.port,
     dataDir,
+    database,
     demo: ready.demo,
     process: child,
     errorOutput: () => errors,
@@ -114,6 +140,7 @@ export async function startService(options: StartOptions = {}): Promise<RunningS
       child.kill('SIGTERM');
       await exited;
       if (ownDir) rmSync(dataDir, { recursive: true, force: true });
+      if (ownDatabase && database) await dropDatabase(database);
     },
     async kill() {
       child.kill('SIGKILL');
@@ -139,9 +166,11 @@ export function cpuSecondsOf(service: RunningService): number {
 }
 
 /** Runs a one-shot command of the service (for example --mark-onboarded) and answers its output. */
-export function runServiceCommand(dataDir: string, args: string[]): Promise<string> {
+export function runServiceCommand(service: Pick<RunningService, 'dataDir' | 'database'>, args: string[]): Promise<string> {
+  const target = ['--data-dir', service.dataDir];
+  if (service.database) target.push('--database-url', databaseUrl(service.database));
   return new Promise((done, reject) => {
-    execFile(serviceBinary(), ['--data-dir', dataDir, ...args], (error, stdout, stderr) => {
+    execFile(serviceBinary(), [...target, ...args], (error, stdout, stderr) => {
       if (error) reject(new Error(`${error.message}: ${stderr}`));
       else done(stdout);
     });

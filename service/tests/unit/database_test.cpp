@@ -1,5 +1,5 @@
 #include "crypto.hpp"
-#include "db/database.hpp"
+#include "db/sqlite.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ class KeptReadLock : public ::testing::Test {
         crypto::initialise();
         m_dir = std::filesystem::temp_directory_path() / ("neugeut-database-" + crypto::random_alnum(8));
         std::filesystem::create_directories(m_dir);
-        auto opened = db::Database::open(path());
+        auto opened = db::SqliteDatabase::open(path());
         ASSERT_TRUE(opened.has_value()) << opened.error().message;
         m_db = std::move(*opened);
         ASSERT_TRUE(m_db->exec("CREATE TABLE notes (text TEXT)").has_value());
@@ -37,14 +37,14 @@ class KeptReadLock : public ::testing::Test {
     }
 
     std::filesystem::path m_dir;
-    std::unique_ptr<db::Database> m_db;
+    std::unique_ptr<db::SqliteDatabase> m_db;
 };
 
 TEST_F(KeptReadLock, ReadsSeeEveryCommittedWrite) {
     ASSERT_TRUE(m_db->run("INSERT INTO notes VALUES ('ours')", {}).has_value());
     EXPECT_EQ(count(*m_db), 1);
     // Another process (a one-shot command) writes while the lock is kept: the next read sees it.
-    auto other = db::Database::open(path());
+    auto other = db::SqliteDatabase::open(path());
     ASSERT_TRUE(other.has_value());
     ASSERT_TRUE((*other)->run("INSERT INTO notes VALUES ('theirs')", {}).has_value());
     EXPECT_EQ(count(*m_db), 2);

@@ -107,7 +107,7 @@ export async function signUpAccount(app: App): Promise<Account> {
 
 // What the phone app does at the end of onboarding.
 export async function markOnboarded(app: App, email: string): Promise<void> {
-  await runServiceCommand(app.service.dataDir, ['--mark-onboarded', email]);
+  await runServiceCommand(app.service, ['--mark-onboarded', email]);
 }
 
 // A signed-in client of the service for setting up data as the account itself.

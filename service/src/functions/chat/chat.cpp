@@ -467,60 +467,65 @@ void handle_chat(Context& context, ReplyModel& model, const std::shared_ptr<http
         refuse(exchange, request.error().code, request.error().message);
         return;
     }
-    context.database.write(
-        [&context, &model, exchange, caller = *caller, request = std::move(*request)](db::Database& db) {
-            const std::string& user = caller.user_id;
-            auto failed = [&](const ApiError& error) {
-                std::cerr << "neugeut-service: chat request failed: " << error.describe() << '\n';
-                if (error.code == ErrorCode::DatabaseBusy)
-                    refuse(exchange, ErrorCode::FunctionBusy, "잠시 후 다시 시도해 주세요");
-                else
-                    refuse(exchange, ErrorCode::FunctionFailed, "대화를 저장하지 못했어요");
-            };
-            auto profile = load_profile(db, user);
-            if (!profile)
-                return failed(profile.error());
+    context.database.write([&context, &model, exchange, caller = *caller,
+                            request = std::move(*request)](db::Database& db) {
+        const std::string& user = caller.user_id;
+        auto failed = [&](const ApiError& error) {
+            std::cerr << "neugeut-service: chat request failed: " << error.describe() << '\n';
+            if (error.code == ErrorCode::DatabaseBusy)
+                refuse(exchange, ErrorCode::FunctionBusy, "잠시 후 다시 시도해 주세요");
+            else
+                refuse(exchange, ErrorCode::FunctionFailed, "대화를 저장하지 못했어요");
+        };
+        // Another instance may have ended the session since the token was checked.
+        if (auto open = context.check_session(db, caller); !open) {
+            refuse(exchange, ErrorCode::FunctionUnauthorized, "로그인이 만료됐어요. 다시 로그인해 주세요");
+            return;
+        }
+        auto profile = load_profile(db, user);
+        if (!profile)
+            return failed(profile.error());
 
-            ChatTurn turn;
-            turn.caller = caller;
-            turn.message = request.message;
-            turn.nickname = profile->nickname;
-            turn.honorific = profile->honorific;
-            turn.timezone = profile->timezone;
-            turn.autosave = profile->autosave;
-            turn.today = korean_today(context.clock);
-            Millis now = context.clock.now();
-            if (request.conversation_id) {
-                auto owned = owns_conversation(db, user, *request.conversation_id);
-                if (!owned)
-                    return failed(owned.error());
-                if (!*owned) {
-                    refuse(exchange, ErrorCode::FunctionRecordNotFound, "대화를 찾지 못했어요");
-                    return;
-                }
-                turn.conversation_id = *request.conversation_id;
-                auto history = recent_messages(db, user, turn.conversation_id, HISTORY_LIMIT);
-                if (!history)
-                    return failed(history.error());
-                turn.history = std::move(*history);
-            } else {
-                turn.conversation_id = crypto::uuid_v4();
+        ChatTurn turn;
+        turn.caller = caller;
+        turn.message = request.message;
+        turn.nickname = profile->nickname;
+        turn.honorific = profile->honorific;
+        turn.timezone = profile->timezone;
+        turn.autosave = profile->autosave;
+        turn.today = korean_today(context.clock);
+        Millis now = context.clock.now();
+        if (request.conversation_id) {
+            auto owned = owns_conversation(db, user, *request.conversation_id);
+            if (!owned)
+                return failed(owned.error());
+            if (!*owned) {
+                refuse(exchange, ErrorCode::FunctionRecordNotFound, "대화를 찾지 못했어요");
+                return;
             }
-            ReplySetup setup{caller,
-                             turn.conversation_id,
-                             request.conversation_id ? std::nullopt
-                                                     : std::optional<std::string>(title_from(turn.message)),
-                             StoredMessage{crypto::uuid_v4(), turn.conversation_id, "user", turn.message,
-                                           std::nullopt, std::nullopt, std::nullopt, now},
-                             request.client,
-                             profile->autosave,
-                             model.pacing() == Pacing::Typed ? context.options.chat_pace_ms : 0,
-                             model.pacing()};
-            auto reply = std::make_shared<ChatReply>(context, exchange, std::move(setup));
-            reply->start(frame("meta", json{{"conversationId", turn.conversation_id}}));
-            model.write(turn, reply);
-            reply->begin();
-        });
+            turn.conversation_id = *request.conversation_id;
+            auto history = recent_messages(db, user, turn.conversation_id, HISTORY_LIMIT);
+            if (!history)
+                return failed(history.error());
+            turn.history = std::move(*history);
+        } else {
+            turn.conversation_id = crypto::uuid_v4();
+        }
+        ReplySetup setup{caller,
+                         turn.conversation_id,
+                         request.conversation_id ? std::nullopt
+                                                 : std::optional<std::string>(title_from(turn.message)),
+                         StoredMessage{crypto::uuid_v4(), turn.conversation_id, "user", turn.message,
+                                       std::nullopt, std::nullopt, std::nullopt, now},
+                         request.client,
+                         profile->autosave,
+                         model.pacing() == Pacing::Typed ? context.options.chat_pace_ms : 0,
+                         model.pacing()};
+        auto reply = std::make_shared<ChatReply>(context, exchange, std::move(setup));
+        reply->start(frame("meta", json{{"conversationId", turn.conversation_id}}));
+        model.write(turn, reply);
+        reply->begin();
+    });
 }
 
 } // namespace

@@ -11,8 +11,8 @@ ApiResult<Profile> load_profile(db::Database& db, const std::string& user) {
     Profile profile;
     NEUGEUT_TRY(
         each_row(db,
-                 "SELECT nickname, autosave, ifnull(ledger_month_start, 1), ifnull(honorific, 'none'), "
-                 "ifnull(timezone, 'Asia/Seoul') FROM profiles WHERE id = ?",
+                 "SELECT nickname, autosave, coalesce(ledger_month_start, 1), coalesce(honorific, 'none'), "
+                 "coalesce(timezone, 'Asia/Seoul') FROM profiles WHERE id = ?",
                  {user}, [&](db::Statement& row) {
                      profile.nickname = optional_text(row, 0);
                      profile.autosave = row.integer(1) != 0;

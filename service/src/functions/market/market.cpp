@@ -87,10 +87,9 @@ ApiResult<CandleFill> fill_candles(db::Database& db, const rpc::CatalogInstrumen
     for (const auto& c : candles) {
         if (stored.count(c.date))
             continue;
-        NEUGEUT_TRY(db.run(
-            "INSERT OR IGNORE INTO candles_daily (instrument_id, date, open, high, low, close, volume) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?)",
-            {instrument.id, c.date, c.open, c.high, c.low, c.close, c.volume}));
+        NEUGEUT_TRY(db.run("INSERT INTO candles_daily (instrument_id, date, open, high, low, close, volume) "
+                           "VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT (instrument_id, date) DO NOTHING",
+                           {instrument.id, c.date, c.open, c.high, c.low, c.close, c.volume}));
         ++fill.added;
     }
     NEUGEUT_TRY(transaction.commit());
@@ -151,16 +150,16 @@ ApiResult<int> fill_news(db::Database& db, const rpc::CatalogInstrument& instrum
             continue;
         // The service "first saw" each story ten minutes after it was published.
         Millis seen = std::min(now, item.published_at + 600000);
-        NEUGEUT_TRY(
-            db.run("INSERT INTO news_items (instrument_id, title, summary, source, url, image, published_at, "
-                   "importance, event, relevant, duplicate, first_seen_at) "
-                   "VALUES (?, ?, ?, ?, ?, NULL, ?, ?, ?, ?, ?, ?)",
-                   {instrument.id, item.title, item.summary,
-                    item.source_known ? db::SqlValue(item.source) : db::SqlValue(std::monostate{}), item.url,
-                    format_instant(item.published_at), item.importance, item.event,
-                    std::int64_t{item.relevant ? 1 : 0}, std::int64_t{item.duplicate ? 1 : 0},
-                    format_instant(seen)}));
-        ++added;
+        // Another sync (of another instance) may have stored the story since it was looked for.
+        added += NEUGEUT_TRY(db.run(
+            "INSERT INTO news_items (instrument_id, title, summary, source, url, image, published_at, "
+            "importance, event, relevant, duplicate, first_seen_at) "
+            "VALUES (?, ?, ?, ?, ?, NULL, ?, ?, ?, ?, ?, ?) ON CONFLICT (instrument_id, url) DO NOTHING",
+            {instrument.id, item.title, item.summary,
+             item.source_known ? db::SqlValue(item.source) : db::SqlValue(std::monostate{}), item.url,
+             format_instant(item.published_at), item.importance, item.event,
+             std::int64_t{item.relevant ? 1 : 0}, std::int64_t{item.duplicate ? 1 : 0},
+             format_instant(seen)}));
     }
     NEUGEUT_TRY(transaction.commit());
     return added;

@@ -243,7 +243,7 @@ ApiResult<std::optional<RecordRef>> newest_record(db::Database& db, const std::s
     } else if (table == "workout_sessions") {
         NEUGEUT_TRY(each_row(
             db,
-            "SELECT id, created_at, ifnull(title, '운동'), started_at FROM workout_sessions "
+            "SELECT id, created_at, coalesce(title, '운동'), started_at FROM workout_sessions "
             "WHERE user_id = ? ORDER BY created_at DESC LIMIT 1",
             {user}, [&](db::Statement& row) {
                 found =

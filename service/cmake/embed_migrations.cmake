@@ -1,0 +1,18 @@
+# Writes the migration files into one C++ source, so the service binary carries its own schema:
+# the files of local/ first, then those of schema/, each set in the order of its names.
+file(GLOB local_files "${ROOT}/local/*.sql")
+file(GLOB schema_files "${ROOT}/schema/*.sql")
+list(SORT local_files)
+list(SORT schema_files)
+set(body "// Made by cmake/embed_migrations.cmake from the files in service/migrations; edit those.\n")
+string(APPEND body "#include \"db/migrations.hpp\"\n\nnamespace neugeut::service::db {\n\n")
+string(APPEND body "const std::vector<Migration>& migrations() {\n    static const std::vector<Migration> all = {\n")
+foreach(path IN LISTS local_files schema_files)
+  file(READ "${path}" sql)
+  file(RELATIVE_PATH name "${ROOT}" "${path}")
+  string(APPEND body "        {\"${name}\", R\"neugeut_sql(${sql})neugeut_sql\"},\n")
+endforeach()
+string(APPEND body "    };\n    return all;\n}\n\n} // namespace neugeut::service::db\n")
+file(WRITE "${OUT}.new" "${body}")
+execute_process(COMMAND ${CMAKE_COMMAND} -E copy_if_different "${OUT}.new" "${OUT}")
+file(REMOVE "${OUT}.new")
