@@ -60,7 +60,7 @@ export default defineConfig({
         test: {
           name: 'service (postgres)',
           root: '.',
-          include: ['service/tests/contract/**/*.test.ts', 'service/tests/postgres/**/*.test.ts'],
+          include: ['service/tests/contract/**/*.test.ts', 'service/tests/functions/**/*.test.ts', 'service/tests/postgres/**/*.test.ts'],
           environment: 'node',
           env: { NEUGEUT_TEST_ENGINE: 'postgres' },
           globalSetup: ['service/tests/support/postgres-setup.ts'],

@@ -383,11 +383,8 @@ Result<Options> parse_options(const std::vector<std::string>& args) {
         } else if (arg == "--database-url") {
             options.database_url = NEUGEUT_TRY(value());
         } else if (arg == "--jwt-secret-file") {
-            std::string path = NEUGEUT_TRY(value());
-            std::ifstream in(path);
-            std::getline(in, options.jwt_secret);
-            if (!in && options.jwt_secret.empty())
-                return fail("토큰 비밀 키 파일을 읽지 못했어요: " + path);
+            // Whoever reads the secret can sign tokens for any account: the same rule as for keys.
+            options.jwt_secret = NEUGEUT_TRY(read_key_file(NEUGEUT_TRY(value())));
         } else if (arg == "--public-url") {
             options.public_url = NEUGEUT_TRY(value());
             while (!options.public_url.empty() && options.public_url.back() == '/')

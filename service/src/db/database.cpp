@@ -236,4 +236,8 @@ std::string Dialect::own_table(std::string_view sqlite_name) const {
     return "auth." + std::string(sqlite_name);
 }
 
+std::string Dialect::state_table(std::string_view name) const {
+    return (m_engine == Engine::Postgres ? "neugeut." : "") + std::string(name);
+}
+
 } // namespace neugeut::service::db

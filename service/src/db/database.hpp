@@ -116,6 +116,9 @@ class Dialect {
     // The name of one of the service's own tables (accounts, sessions, OAuth): `auth_users` on SQLite,
     // `auth.users` on PostgreSQL, where they live in the auth schema beside the hosted service's roles.
     std::string own_table(std::string_view sqlite_name) const;
+    // The name of a table of the server functions' own state (source answers, where market data came
+    // from): in the `neugeut` schema on PostgreSQL, which a hosted project's REST interface does not serve.
+    std::string state_table(std::string_view name) const;
 
   private:
     Engine m_engine;

@@ -11,19 +11,20 @@ std::string source_cache_ddl() {
 
 ApiResult<std::optional<CachedBody>> read_source_cache(db::Database& db, const std::string& name) {
     std::optional<CachedBody> cached;
-    NEUGEUT_TRY(each_row(db, "SELECT body, fetched_at FROM source_cache WHERE name = ?", {name},
-                         [&](db::Statement& row) {
-                             cached = CachedBody{text_of(row, 0), parse_instant(row.text(1)).value_or(0)};
-                         }));
+    NEUGEUT_TRY(each_row(
+        db, "SELECT body, fetched_at FROM " + db.dialect().state_table("source_cache") + " WHERE name = ?",
+        {name}, [&](db::Statement& row) {
+            cached = CachedBody{text_of(row, 0), parse_instant(row.text(1)).value_or(0)};
+        }));
     return cached;
 }
 
 ApiResult<void> write_source_cache(db::Database& db, const std::string& name, const std::string& body,
                                    Millis fetched_at) {
-    NEUGEUT_TRY(
-        db.run("INSERT INTO source_cache (name, body, fetched_at) VALUES (?, ?, ?) ON CONFLICT (name) "
-               "DO UPDATE SET body = excluded.body, fetched_at = excluded.fetched_at",
-               {name, body, format_instant(fetched_at)}));
+    NEUGEUT_TRY(db.run("INSERT INTO " + db.dialect().state_table("source_cache") +
+                           " (name, body, fetched_at) VALUES (?, ?, ?) ON CONFLICT (name) "
+                           "DO UPDATE SET body = excluded.body, fetched_at = excluded.fetched_at",
+                       {name, body, format_instant(fetched_at)}));
     return {};
 }
 

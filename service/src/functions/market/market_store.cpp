@@ -19,13 +19,15 @@ const char* table_of(Dataset dataset) {
 
 ApiResult<void> record(db::Database& db, std::int64_t instrument_id, Dataset dataset, Origin origin,
                        const std::string& source, std::optional<Millis> fetched_at) {
-    NEUGEUT_TRY(db.run("INSERT INTO market_data_state (instrument_id, dataset, origin, source, fetched_at) "
-                       "VALUES (?, ?, ?, ?, ?) ON CONFLICT (instrument_id, dataset) DO UPDATE SET "
-                       "origin = excluded.origin, source = excluded.source, fetched_at = excluded.fetched_at",
-                       {instrument_id, std::string(name_of(dataset)),
-                        std::string(origin == Origin::Real ? "real" : "sample"),
-                        source.empty() ? db::SqlValue() : db::SqlValue(source),
-                        fetched_at ? db::SqlValue(format_instant(*fetched_at)) : db::SqlValue()}));
+    NEUGEUT_TRY(
+        db.run("INSERT INTO " + db.dialect().state_table("market_data_state") +
+                   " (instrument_id, dataset, origin, source, fetched_at) "
+                   "VALUES (?, ?, ?, ?, ?) ON CONFLICT (instrument_id, dataset) DO UPDATE SET "
+                   "origin = excluded.origin, source = excluded.source, fetched_at = excluded.fetched_at",
+               {instrument_id, std::string(name_of(dataset)),
+                std::string(origin == Origin::Real ? "real" : "sample"),
+                source.empty() ? db::SqlValue() : db::SqlValue(source),
+                fetched_at ? db::SqlValue(format_instant(*fetched_at)) : db::SqlValue()}));
     return {};
 }
 
@@ -45,17 +47,18 @@ std::string market_ddl() {
 ApiResult<DataState> data_state(db::Database& db, std::int64_t instrument_id, Dataset dataset) {
     DataState state;
     bool recorded = false;
-    NEUGEUT_TRY(
-        each_row(db,
-                 "SELECT origin, source, fetched_at FROM market_data_state WHERE instrument_id = ? AND "
-                 "dataset = ?",
-                 {instrument_id, std::string(name_of(dataset))}, [&](db::Statement& row) {
-                     recorded = true;
-                     state.origin = row.text(0) == "real" ? Origin::Real : Origin::Sample;
-                     state.source = optional_text(row, 1).value_or("");
-                     if (!row.is_null(2))
-                         state.fetched_at = parse_instant(row.text(2));
-                 }));
+    NEUGEUT_TRY(each_row(db,
+                         "SELECT origin, source, fetched_at FROM " +
+                             db.dialect().state_table("market_data_state") +
+                             " WHERE instrument_id = ? AND "
+                             "dataset = ?",
+                         {instrument_id, std::string(name_of(dataset))}, [&](db::Statement& row) {
+                             recorded = true;
+                             state.origin = row.text(0) == "real" ? Origin::Real : Origin::Sample;
+                             state.source = optional_text(row, 1).value_or("");
+                             if (!row.is_null(2))
+                                 state.fetched_at = parse_instant(row.text(2));
+                         }));
     if (!recorded) {
         bool stored = false;
         NEUGEUT_TRY(each_row(
@@ -142,10 +145,13 @@ ApiResult<int> store_real_news(db::Database& db, const rpc::CatalogInstrument& i
             return std::llabs(item.published_at - published) <= DUPLICATE_WINDOW &&
                    same_story(item.title, article.headline);
         });
-        NEUGEUT_TRY(db.run(
+        // An address kept longer than the look back above (or written by another instance meanwhile)
+        // stays as it is.
+        int inserted = NEUGEUT_TRY(db.run(
             "INSERT INTO news_items (instrument_id, title, summary, source, url, image, published_at, "
             "importance, "
-            "event, relevant, duplicate, first_seen_at) VALUES (?, ?, NULL, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+            "event, relevant, duplicate, first_seen_at) VALUES (?, ?, NULL, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+            "ON CONFLICT (instrument_id, url) DO NOTHING",
             {instrument.id, article.headline,
              article.source.empty() ? db::SqlValue() : db::SqlValue(article.source), article.url,
              article.image.empty() ? db::SqlValue() : db::SqlValue(article.image),
@@ -153,6 +159,8 @@ ApiResult<int> store_real_news(db::Database& db, const rpc::CatalogInstrument& i
              marks.importance, marks.event ? db::SqlValue(*marks.event) : db::SqlValue(),
              std::int64_t{marks.relevant ? 1 : 0}, std::int64_t{duplicate ? 1 : 0}, format_instant(now)}));
         urls.push_back(article.url);
+        if (inserted == 0)
+            continue;
         kept.push_back(KeptItem{article.headline, published});
         ++added;
     }
