@@ -42,7 +42,7 @@ esac
 # The libraries the application needs come from the system.
 missing=$( (ldd "$here/bin/neugeut-desktop" "$here/bin/neugeut-service" 2>/dev/null || true) | sed -n 's/^\s*\(\S*\) => not found$/\1/p' | sort -u)
 if [ -n "$missing" ]; then
-  echo "먼저 이 라이브러리들이 필요해요 (Debian: sudo apt install libwebkit2gtk-4.1-0 libcurl4 libarchive13 libsodium23 libsqlite3-0):" >&2
+  echo "먼저 이 라이브러리들이 필요해요 (Debian: sudo apt install libwebkit2gtk-4.1-0 libcurl4 libarchive13 libsodium23 libsqlite3-0 libpq5):" >&2
   echo "$missing" | sed 's/^/  /' >&2
   exit 1
 fi
