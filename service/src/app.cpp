@@ -13,6 +13,8 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -28,8 +30,15 @@ constexpr const char* ALLOWED_HEADERS =
 // The token-signing secret belongs to the data directory: made once, readable only by its owner, never
 // printed.
 Result<std::string> load_or_create_secret(const std::string& data_dir) {
+    // On PostgreSQL the data directory holds nothing else, so nothing else has made it yet.
+    std::error_code made;
+    std::filesystem::create_directories(data_dir, made);
+    if (made)
+        return fail("데이터 폴더를 만들지 못했어요: " + data_dir + ": " + made.message());
     std::string path = data_dir + "/jwt-secret";
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (fd < 0 && errno != EEXIST)
+        return fail("토큰 비밀 키를 저장하지 못했어요: " + path + ": " + std::strerror(errno));
     if (fd >= 0) {
         std::string hex;
         for (unsigned char byte : crypto::random_bytes(32)) {

@@ -2,7 +2,7 @@
 // and one public address, sessions and sign-out seen by both, and no write lost or made twice when
 // both take the same request at once.
 
-import { chmodSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { chmodSync, mkdtempSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { randomBytes } from 'node:crypto';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -80,5 +80,16 @@ describe('two instances on one database', () => {
     for (const service of [first, second]) expect((await rest(service, token, 'profiles?select=nickname')).status).toBe(401);
     // Only that session ended: the other one still works on both.
     for (const service of [first, second]) expect((await rest(service, other.token, 'profiles?select=nickname')).status).toBe(200);
+  });
+
+  it('start on a data directory not made yet, which then holds only their own token secret', async () => {
+    const dataDir = join(secrets, 'not-made-yet');
+    const third = await startService({ database, dataDir });
+    try {
+      expect(statSync(join(dataDir, 'jwt-secret')).mode & 0o777).toBe(0o600);
+      expect((await clientFor(third).auth.signInWithPassword(first.demo!)).error).toBeNull();
+    } finally {
+      await third.stop();
+    }
   });
 });
