@@ -10,7 +10,9 @@ import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
 
 const run = promisify(execFile);
-const SCRIPT = fileURLToPath(new URL('./postgres.sh', import.meta.url));
+// Resolved only when a server is started: screen tests that start a service import this module too, and
+// under a browser-like environment their module address is not a file.
+const script = (): string => fileURLToPath(new URL('./postgres.sh', import.meta.url));
 
 /** Whether the tests of this run speak to the service on PostgreSQL instead of SQLite. */
 export function onPostgres(): boolean {
@@ -54,9 +56,9 @@ export function sqlAsOwner(database: string, sql: string): Promise<string> {
 export async function startServerForRun(serviceBinary: string): Promise<() => Promise<void>> {
   if (process.env.NEUGEUT_TEST_POSTGRES) return async () => {};
   const dir = mkdtempSync(join(tmpdir(), 'neugeut-pg-'));
-  await run(SCRIPT, ['start', dir, serviceBinary], { maxBuffer: 16 * 1024 * 1024 });
+  await run(script(), ['start', dir, serviceBinary], { maxBuffer: 16 * 1024 * 1024 });
   process.env.NEUGEUT_TEST_POSTGRES = dir;
   return async () => {
-    await run(SCRIPT, ['stop', dir]);
+    await run(script(), ['stop', dir]);
   };
 }
