@@ -63,12 +63,16 @@ describe('the journal', () => {
 
 describe('price history', () => {
   it('reads from the cut-off day, oldest first, at most 1,000 rows', async () => {
+    // The cut-off is a UTC day, but the market dates its bars by the day in Korea, which from 15:00 UTC
+    // is already tomorrow: the newest bar may be one day past today in UTC.
+    const seoulToday = new Date(Date.now() + 9 * 3_600_000).toISOString().slice(0, 10);
+    const daysFrom = (days: number) => (Date.parse(seoulToday) - Date.parse(cutoffDay(days))) / 86_400_000 + 1;
     const candles = await loadCandles('1', 800, new Date(), demo);
     expect(candles.length).toBeGreaterThan(700);
-    expect(candles.length).toBeLessThanOrEqual(801);
+    expect(candles.length).toBeLessThanOrEqual(daysFrom(800));
     expect(candles[0]!.date >= cutoffDay(800)).toBe(true);
     expect(candles.every((candle, i) => i === 0 || candle.date > candles[i - 1]!.date)).toBe(true);
-    expect((await loadCandles('1', 30, new Date(), demo)).length).toBeLessThanOrEqual(31);
+    expect((await loadCandles('1', 30, new Date(), demo)).length).toBeLessThanOrEqual(daysFrom(30));
   });
 
   it('an instrument without history is synced once and read again', async () => {
