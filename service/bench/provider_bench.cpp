@@ -9,62 +9,38 @@
 // The service runs on core 0; the fake provider writes from one thread and the 50 streams are read by
 // one thread, so the benchmark's own wakeups stay few. Every loop is bounded.
 
+#include "bench_support.hpp"
+#include "socket_connection.hpp"
+
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+using namespace neugeut::bench;
+
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-constexpr const char* KEY = "sb_publishable_neugeut_local";
-constexpr const char* DEMO_PASSWORD = "bench-demo-password";
 constexpr int LATENCY_REPLIES = 20;
 constexpr int LATENCY_CHUNKS = 100;
 constexpr auto LATENCY_GAP = std::chrono::milliseconds(2);
 constexpr int LOAD_CHUNKS = 300;
 constexpr auto LOAD_GAP = std::chrono::milliseconds(5);
 constexpr int STREAMS = 50;
-constexpr int SELECT_SAMPLES = 1000;
-
-double millis(Clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-double percentile(std::vector<double> values, double p) {
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1,
-                           static_cast<std::size_t>(p * static_cast<double>(values.size())))];
-}
-
-void send_all(int fd, const std::string& data) {
-    for (std::size_t sent = 0; sent < data.size();) {
-        ssize_t n = ::send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0)
-            throw std::runtime_error("send failed");
-        sent += static_cast<std::size_t>(n);
-    }
-}
 
 std::string sse(const std::string& json) {
     return "data: " + json + "\n\n";
@@ -207,70 +183,23 @@ class FakeProvider {
     std::atomic<long long> m_written{0};
 };
 
-struct Service {
-    pid_t pid = -1;
-    int port = 0;
-    std::string data_dir;
+// The service with the demo account on core 0, writing its chat replies with the provider at that port.
+struct ProviderService {
+    ProviderService(const std::string& binary, int provider_port)
+        : data_dir("neugeut-provider-bench-" + std::to_string(getpid())),
+          process({"taskset", "-c", "0", binary, "--port", "0", "--data-dir", data_dir.path, "--seed-demo",
+                   "--demo-password", DEMO_PASSWORD, "--llm-url",
+                   "http://127.0.0.1:" + std::to_string(provider_port) + "/v1", "--llm-model", "bench"}) {}
+    int port() const { return process.port(); }
 
-    static Service start(const std::string& binary, int provider_port) {
-        Service service;
-        service.data_dir =
-            std::filesystem::temp_directory_path() / ("neugeut-provider-bench-" + std::to_string(getpid()));
-        std::string url = "http://127.0.0.1:" + std::to_string(provider_port) + "/v1";
-        int out[2];
-        if (pipe(out) != 0)
-            throw std::runtime_error("pipe");
-        service.pid = fork();
-        if (service.pid == 0) {
-            dup2(out[1], STDOUT_FILENO);
-            close(out[0]);
-            execlp("taskset", "taskset", "-c", "0", binary.c_str(), "--port", "0", "--data-dir",
-                   service.data_dir.c_str(), "--seed-demo", "--demo-password", DEMO_PASSWORD, "--llm-url",
-                   url.c_str(), "--llm-model", "bench", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(out[1]);
-        FILE* lines = fdopen(out[0], "r");
-        char line[512];
-        while (fgets(line, sizeof line, lines))
-            if (std::sscanf(line, "listening on http://127.0.0.1:%d", &service.port) == 1)
-                return service;
-        throw std::runtime_error("the service did not start");
-    }
-
-    void stop() {
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-        std::filesystem::remove_all(data_dir);
-    }
+    TempDir data_dir; // removed after the service has stopped
+    ServiceProcess process;
 };
 
-class Connection {
+// A connection that also reads streamed answers as they arrive.
+class StreamConnection : public Connection {
   public:
-    explicit Connection(int port) {
-        m_fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<uint16_t>(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        int one = 1;
-        setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        if (connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
-            throw std::runtime_error("connect failed");
-    }
-    ~Connection() { close(m_fd); }
-    Connection(const Connection&) = delete;
-
-    void send(const std::string& method, const std::string& target, const std::string& token,
-              const std::string& body = {}) {
-        std::string request = method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\napikey: " + KEY +
-                              "\r\nAuthorization: Bearer " + (token.empty() ? KEY : token) + "\r\n";
-        if (!body.empty())
-            request +=
-                "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
-        request += "\r\n" + body;
-        send_all(m_fd, request);
-    }
+    using Connection::Connection;
 
     // Reads a chunked answer to its end; each time a delta event arrives, its arrival time is noted.
     std::string read_stream(std::vector<Clock::time_point>* deltas) {
@@ -290,26 +219,6 @@ class Connection {
         m_buffer.erase(0, stop);
         return body;
     }
-
-    std::string read_answer() {
-        while (m_buffer.find("\r\n\r\n") == std::string::npos)
-            more();
-        std::size_t head_end = m_buffer.find("\r\n\r\n") + 4;
-        std::string head = m_buffer.substr(0, head_end);
-        auto at = head.find("Content-Length: ");
-        if (at == std::string::npos)
-            throw std::runtime_error("no length: " + head);
-        std::size_t length = std::stoul(head.substr(at + 16));
-        while (m_buffer.size() < head_end + length)
-            more();
-        std::string body = m_buffer.substr(head_end, length);
-        m_buffer.erase(0, head_end + length);
-        if (head.compare(0, 12, "HTTP/1.1 200") != 0)
-            throw std::runtime_error("request failed: " + head + body);
-        return body;
-    }
-
-    int fd() const { return m_fd; }
 
     // Reads a provider's answer to its close; each letter's chunk (the ones after the look tag) is
     // timed as it arrives.
@@ -343,46 +252,9 @@ class Connection {
         m_buffer.erase(0, at + end.size());
         return body;
     }
-
-  private:
-    void more() {
-        char chunk[16384];
-        ssize_t n = recv(m_fd, chunk, sizeof chunk, 0);
-        if (n <= 0)
-            throw std::runtime_error("the connection closed");
-        m_buffer.append(chunk, static_cast<std::size_t>(n));
-    }
-
-    int m_fd = -1;
-    std::string m_buffer;
 };
 
-std::string sign_in(int port) {
-    Connection connection(port);
-    connection.send("POST", "/auth/v1/token?grant_type=password", "",
-                    std::string(R"({"email":"demo@neugeut.local","password":")") + DEMO_PASSWORD + "\"}");
-    std::string body = connection.read_answer();
-    std::string key = "\"access_token\":\"";
-    auto at = body.find(key) + key.size();
-    return body.substr(at, body.find('"', at) - at);
-}
-
-const std::string SELECT =
-    "/rest/v1/ledger_entries?select=id,kind,amount_krw,category,memo,occurred_on,source"
-    "&order=occurred_on.desc&limit=50";
 const std::string CHAT = R"({"message":"오늘 하루 어땠는지 길게 말해 줘","client":"bench"})";
-
-std::vector<double> select_latencies(int port, const std::string& token) {
-    Connection connection(port);
-    std::vector<double> samples;
-    for (int i = 0; i < SELECT_SAMPLES; ++i) {
-        auto start = Clock::now();
-        connection.send("GET", SELECT, token);
-        connection.read_answer();
-        samples.push_back(millis(Clock::now() - start));
-    }
-    return samples;
-}
 
 // Keeps STREAMS chat replies open from one thread: each connection asks again as soon as its reply ends.
 class StreamDriver {
@@ -401,11 +273,11 @@ class StreamDriver {
 
   private:
     void run() {
-        std::vector<std::unique_ptr<Connection>> connections;
+        std::vector<std::unique_ptr<StreamConnection>> connections;
         std::vector<pollfd> fds;
         try {
             for (int s = 0; s < STREAMS; ++s) {
-                connections.push_back(std::make_unique<Connection>(m_port));
+                connections.push_back(std::make_unique<StreamConnection>(m_port));
                 connections.back()->send("POST", "/functions/v1/chat", m_token, CHAT);
                 fds.push_back(pollfd{connections.back()->fd(), POLLIN, 0});
             }
@@ -436,20 +308,6 @@ class StreamDriver {
     std::thread m_thread;
 };
 
-// CPU time the process has used, user and system.
-double cpu_seconds(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    // The fields after the command name, which is in parentheses and may hold spaces.
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
-    std::string field;
-    double ticks = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i)
-        if (i == 14 || i == 15)
-            ticks += std::stod(field);
-    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -460,18 +318,18 @@ int main(int argc, char** argv) {
     int status = 0;
     try {
         FakeProvider provider;
-        Service service = Service::start(argv[1], provider.port());
+        ProviderService service(argv[1], provider.port());
         std::vector<double> added, direct, alone, loaded;
         int finished = 0, broken = 0;
         double cpu_per_chunk_us = 0, chunks_per_second = 0;
-        try {
-            std::string token = sign_in(service.port);
+        {
+            std::string token = sign_in(service.port());
 
             // 1. One stream at a time: each letter's delta against the moment the provider sent it;
             //    beside it, the same stream read straight from the provider, which is what loopback
             //    and the machine's scheduling cost without the service.
             provider.shape(LATENCY_CHUNKS, LATENCY_GAP);
-            Connection connection(service.port);
+            StreamConnection connection(service.port());
             for (int r = 0; r < LATENCY_REPLIES; ++r) {
                 std::vector<Clock::time_point> sent, received;
                 provider.record(&sent);
@@ -485,7 +343,7 @@ int main(int argc, char** argv) {
 
                 std::vector<Clock::time_point> sent_direct, received_direct;
                 provider.record(&sent_direct);
-                Connection straight(provider.port());
+                StreamConnection straight(provider.port());
                 straight.send("POST", "/v1/chat/completions", "", CHAT);
                 straight.read_direct(received_direct);
                 provider.record(nullptr);
@@ -498,28 +356,25 @@ int main(int argc, char** argv) {
             // 2. Selects alone, then while 50 streams from a fast provider are open; meanwhile the CPU
             //    time the service spends, against the chunks it passes on.
             provider.shape(LOAD_CHUNKS, LOAD_GAP);
-            select_latencies(service.port, token); // warms the caches
-            alone = select_latencies(service.port, token);
-            StreamDriver streams(service.port, token);
+            select_latencies(service.port(), token); // warms the caches
+            alone = select_latencies(service.port(), token);
+            StreamDriver streams(service.port(), token);
             // Every stream past its start, so the selects meet streams that are writing.
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
-            double cpu_before = cpu_seconds(service.pid);
+            double cpu_before = cpu_seconds(service.process.pid());
             long long chunks_before = provider.written();
             auto wall_before = Clock::now();
-            loaded = select_latencies(service.port, token);
+            loaded = select_latencies(service.port(), token);
             std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-            cpu_per_chunk_us = (cpu_seconds(service.pid) - cpu_before) * 1e6 /
+            cpu_per_chunk_us = (cpu_seconds(service.process.pid()) - cpu_before) * 1e6 /
                                static_cast<double>(std::max(1LL, provider.written() - chunks_before));
             chunks_per_second = static_cast<double>(provider.written() - chunks_before) /
                                 (millis(Clock::now() - wall_before) / 1000);
             streams.stop();
             finished = streams.finished();
             broken = streams.broken();
-        } catch (...) {
-            service.stop();
-            throw;
         }
-        service.stop();
+        service.process.stop();
 
         std::printf("%-60s %12s %12s\n", "measure", "value", "goal");
         std::printf("%-60s %9.3f ms %12s\n", "provider chunk to client delta (p50)", percentile(added, 0.5),
