@@ -1,5 +1,7 @@
 #include "functions/chat/provider/reply_opening.hpp"
 
+#include "functions/korean.hpp"
+
 #include <algorithm>
 #include <array>
 #include <vector>
@@ -27,27 +29,19 @@ void trim_front(std::string& text) {
     text.erase(text.begin(), first);
 }
 
-std::string lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 // True while the text could still become the marker once more of it arrives.
 bool could_become(std::string_view text, std::string_view marker) {
-    return text.size() < marker.size() && marker.starts_with(lower(text));
+    return text.size() < marker.size() && marker.starts_with(lower_ascii(text));
 }
 
 bool starts_with_marker(std::string_view text, std::string_view marker) {
-    return text.size() >= marker.size() && lower(text.substr(0, marker.size())) == marker;
+    return text.size() >= marker.size() && lower_ascii(text.substr(0, marker.size())) == marker;
 }
 
 std::optional<Look> parse_tag(std::string_view inner) {
     std::vector<std::string> words;
     std::string word;
-    for (char c : lower(inner)) {
+    for (char c : lower_ascii(inner)) {
         if (c == '/' || c == ':' || c == ',' || is_space(c)) {
             if (!word.empty())
                 words.push_back(std::move(word));
