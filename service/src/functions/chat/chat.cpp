@@ -537,9 +537,7 @@ void add_chat_function(Context& context) {
         return;
     }
     // The model's own reading and writing of the user's records runs where every write does.
-    auto on_database = [&context](std::function<void()> job) {
-        context.database.write([job = std::move(job)](db::Database&) { job(); });
-    };
+    auto on_database = [&context](std::function<void()> job) { on_writer(context, std::move(job)); };
     add_chat_function(context, std::make_shared<provider::ProviderModel>(context.options.llm, context.db,
                                                                          context.clock, on_database));
 }
