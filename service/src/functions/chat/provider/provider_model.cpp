@@ -405,7 +405,9 @@ void ProviderModel::write(const ChatTurn& turn, std::shared_ptr<ReplySink> sink)
     std::int64_t prompt_estimate = 0;
     for (const auto& message : body["messages"])
         prompt_estimate += estimate_tokens(message["content"].get_ref<const std::string&>()) + 4;
-    prompt_estimate += estimate_tokens(tool_definitions().dump());
+    // The definitions never change: their share is counted once.
+    static const std::int64_t TOOLS_ESTIMATE = estimate_tokens(tool_definitions().dump());
+    prompt_estimate += TOOLS_ESTIMATE;
 
     bool remember_asked = false;
     for (const auto& intent : understand(asked.message, asked.today))
