@@ -60,6 +60,27 @@ const char* problem_name(SourceProblem problem) {
     return "unknown";
 }
 
+// Where an instrument's stored candles and news came from.
+struct Origins {
+    Origin candles = Origin::None;
+    Origin news = Origin::None;
+};
+
+ApiResult<Origins> origins_of(db::Database& db, std::int64_t instrument_id) {
+    return Origins{NEUGEUT_TRY(data_state(db, instrument_id, Dataset::Candles)).origin,
+                   NEUGEUT_TRY(data_state(db, instrument_id, Dataset::News)).origin};
+}
+
+// What of the instrument's stored data is generated: "candles", "news".
+std::vector<std::string> sample_parts(const Origins& origins) {
+    std::vector<std::string> parts;
+    if (origins.candles == Origin::Sample)
+        parts.push_back("candles");
+    if (origins.news == Origin::Sample)
+        parts.push_back("news");
+    return parts;
+}
+
 // Waits for a number of answers, or until the wait is over, whichever comes first; then finishes once.
 // Its answers and its finish run on the database writer, like the rest of MarketData; only the timer
 // lives on the io thread, and hands its end over to the writer.
@@ -433,15 +454,6 @@ void MarketData::quotes(std::vector<std::int64_t> held, Done done) {
         }
 }
 
-ApiResult<std::vector<std::string>> MarketData::sample_parts(std::int64_t instrument_id) {
-    std::vector<std::string> parts;
-    if (NEUGEUT_TRY(data_state(m_context.db, instrument_id, Dataset::Candles)).origin == Origin::Sample)
-        parts.push_back("candles");
-    if (NEUGEUT_TRY(data_state(m_context.db, instrument_id, Dataset::News)).origin == Origin::Sample)
-        parts.push_back("news");
-    return parts;
-}
-
 ApiResult<json> MarketData::answer_quotes(const std::vector<std::int64_t>& held) {
     Millis now = m_context.clock.now();
     std::string today = day_key_of(now);
@@ -458,7 +470,8 @@ ApiResult<json> MarketData::answer_quotes(const std::vector<std::int64_t>& held)
             continue;
         }
         std::string key = std::to_string(id);
-        auto parts = NEUGEUT_TRY(sample_parts(id));
+        auto origins = NEUGEUT_TRY(origins_of(m_context.db, id));
+        auto parts = sample_parts(origins);
         auto& source = source_for(*instrument);
         auto cached = m_quotes.find(id);
         auto problem = m_quote_problems.find(id);
@@ -471,7 +484,7 @@ ApiResult<json> MarketData::answer_quotes(const std::vector<std::int64_t>& held)
             quotes[key]["source"] = name;
             quotes[key]["stale"] = now - fetched_at >= life;
             used.insert(name);
-        } else if (NEUGEUT_TRY(data_state(m_context.db, id, Dataset::Candles)).origin == Origin::Real) {
+        } else if (origins.candles == Origin::Real) {
             // The source is failing or busy: the last real close stands in, marked as old.
             auto stored = NEUGEUT_TRY(stored_quote(m_context.db, id));
             if (stored) {
@@ -487,11 +500,12 @@ ApiResult<json> MarketData::answer_quotes(const std::vector<std::int64_t>& held)
             // Offline: the generated price, the same one the sample chart ends on.
             NEUGEUT_TRY(fill_candles(m_context.db, *instrument, today));
             NEUGEUT_TRY(mark_sample(m_context.db, id, Dataset::Candles));
+            origins.candles = Origin::Sample;
             auto stored = NEUGEUT_TRY(stored_quote(m_context.db, id));
             if (stored) {
                 quotes[key] = quote_json(stored->price, stored->change_pct, stored->date);
                 quotes[key]["sample"] = true;
-                parts = NEUGEUT_TRY(sample_parts(id));
+                parts = sample_parts(origins);
                 parts.insert(parts.begin(), "price");
                 sample = true;
             }
@@ -560,20 +574,21 @@ ApiResult<json> MarketData::answer_sync(const rpc::CatalogInstrument& instrument
                       {"source", source_for(instrument).name()}};
     json news_json{{"added", news.added}, {"source", m_sources->news->name()}};
     // Offline with nothing real stored: the generated data, recorded as such.
+    auto origins = NEUGEUT_TRY(origins_of(m_context.db, instrument.id));
     bool made_candles = false, made_news = false;
-    if (candles.problem == SourceProblem::Unreachable &&
-        NEUGEUT_TRY(data_state(m_context.db, instrument.id, Dataset::Candles)).origin != Origin::Real) {
+    if (candles.problem == SourceProblem::Unreachable && origins.candles != Origin::Real) {
         made_candles = true;
         auto fill = NEUGEUT_TRY(fill_candles(m_context.db, instrument, today));
         NEUGEUT_TRY(mark_sample(m_context.db, instrument.id, Dataset::Candles));
+        origins.candles = Origin::Sample;
         candles_json["added"] = fill.added;
         candles_json["source"] = SAMPLE_SOURCE;
     }
-    if (news.problem == SourceProblem::Unreachable &&
-        NEUGEUT_TRY(data_state(m_context.db, instrument.id, Dataset::News)).origin != Origin::Real) {
+    if (news.problem == SourceProblem::Unreachable && origins.news != Origin::Real) {
         made_news = true;
         news_json["added"] = NEUGEUT_TRY(fill_news(m_context.db, instrument, m_context.clock.now()));
         NEUGEUT_TRY(mark_sample(m_context.db, instrument.id, Dataset::News));
+        origins.news = Origin::Sample;
         news_json["source"] = SAMPLE_SOURCE;
     }
     // Why a part added nothing, when it was not for want of new data.
@@ -586,7 +601,7 @@ ApiResult<json> MarketData::answer_sync(const rpc::CatalogInstrument& instrument
         candles_json["missing"] = reason;
     if (auto reason = why(news); !reason.is_null() && !made_news)
         news_json["missing"] = reason;
-    auto parts = NEUGEUT_TRY(sample_parts(instrument.id));
+    auto parts = sample_parts(origins);
     std::string source = candles_json["source"].get<std::string>();
     if (news_json["source"].get<std::string>() != source)
         source += " · " + news_json["source"].get<std::string>();
@@ -603,11 +618,13 @@ ApiResult<json> MarketData::sample_quotes(const std::vector<std::int64_t>& held)
             missing.push_back(json{{"instrument_id", id}, {"reason", "unknown_instrument"}});
             continue;
         }
-        bool real = NEUGEUT_TRY(data_state(m_context.db, id, Dataset::Candles)).origin == Origin::Real;
+        auto origins = NEUGEUT_TRY(origins_of(m_context.db, id));
+        bool real = origins.candles == Origin::Real;
         // Real candles kept from an earlier run stay as they are: made-up bars never join them.
         if (!real) {
             NEUGEUT_TRY(fill_candles(m_context.db, *instrument, today));
             NEUGEUT_TRY(mark_sample(m_context.db, id, Dataset::Candles));
+            origins.candles = Origin::Sample;
         }
         auto quote = NEUGEUT_TRY(stored_quote(m_context.db, id));
         if (!quote) {
@@ -618,7 +635,7 @@ ApiResult<json> MarketData::sample_quotes(const std::vector<std::int64_t>& held)
         quotes[key] = json{{"price", quote->price},
                            {"changePct", quote->change_pct ? json(*quote->change_pct) : json()},
                            {"date", quote->date}};
-        auto parts = NEUGEUT_TRY(sample_parts(id));
+        auto parts = sample_parts(origins);
         if (!real) {
             quotes[key]["sample"] = true;
             parts.insert(parts.begin(), "price");
@@ -638,16 +655,19 @@ ApiResult<json> MarketData::sample_sync(const rpc::CatalogInstrument& instrument
     Millis now = m_context.clock.now();
     std::string today = day_key_of(now);
     CandleFill fill{add_days(today, -CANDLE_DAYS), today, 0};
-    if (NEUGEUT_TRY(data_state(m_context.db, instrument.id, Dataset::Candles)).origin != Origin::Real) {
+    auto origins = NEUGEUT_TRY(origins_of(m_context.db, instrument.id));
+    if (origins.candles != Origin::Real) {
         fill = NEUGEUT_TRY(fill_candles(m_context.db, instrument, today));
         NEUGEUT_TRY(mark_sample(m_context.db, instrument.id, Dataset::Candles));
+        origins.candles = Origin::Sample;
     }
     int news = 0;
-    if (NEUGEUT_TRY(data_state(m_context.db, instrument.id, Dataset::News)).origin != Origin::Real) {
+    if (origins.news != Origin::Real) {
         news = NEUGEUT_TRY(fill_news(m_context.db, instrument, now));
         NEUGEUT_TRY(mark_sample(m_context.db, instrument.id, Dataset::News));
+        origins.news = Origin::Sample;
     }
-    auto parts = NEUGEUT_TRY(sample_parts(instrument.id));
+    auto parts = sample_parts(origins);
     return json{
         {"instrument_id", instrument.id},
         {"candles", {{"from", fill.from}, {"to", fill.to}, {"added", fill.added}, {"source", SAMPLE_SOURCE}}},

@@ -101,8 +101,6 @@ class MarketData : public std::enable_shared_from_this<MarketData> {
                                           const Outcome& news);
     ApiResult<nlohmann::json> sample_quotes(const std::vector<std::int64_t>& held);
     ApiResult<nlohmann::json> sample_sync(const rpc::CatalogInstrument& instrument);
-    // What of the instrument's stored data is generated: "candles", "news".
-    ApiResult<std::vector<std::string>> sample_parts(std::int64_t instrument_id);
 
     Context& m_context;
     MarketTiming m_timing;
