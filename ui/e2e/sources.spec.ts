@@ -1,9 +1,7 @@
-import { chmodSync, mkdtempSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
 import {
-  type FakeSource,
   dayKey,
+  sourceArgs,
+  sourceKeyFile,
   startDataDragon,
   startEcb,
   startFinnhub,
@@ -26,7 +24,7 @@ const APPLE = 101;
 const test = base.extend<object, { app: App }>({
   app: [
     async ({}, use) => {
-      const fakes: FakeSource[] = await Promise.all([
+      const fakes = await Promise.all([
         startUpbit({ markets: { 'KRW-BTC': 400 } }),
         startEcb({ day: dayKey(Date.now() - 86_400_000), usd: '1.1580', krw: '1697.39' }),
         startTwelveData({ key: TWELVE_KEY, quotes: { AAPL: { close: 268.56, change: 0.41879 } } }),
@@ -37,17 +35,13 @@ const test = base.extend<object, { app: App }>({
         }),
         startDataDragon(),
       ]);
-      const [upbit, ecb, twelve, finnhub, dragon] = fakes;
-      const keys = join(mkdtempSync(join(tmpdir(), 'neugeut-e2e-keys-')), 'api-keys');
-      writeFileSync(keys, `twelve_data=${TWELVE_KEY}\nfinnhub=${FINNHUB_KEY}\n`);
-      chmodSync(keys, 0o600);
-      const sources = { upbit, ecb, twelvedata: twelve, finnhub, ddragon: dragon };
+      const [upbit, ecb, twelvedata, finnhub, ddragon] = fakes;
       const app = await startApp({
         sampleData: false,
         serviceArgs: [
-          ...Object.entries(sources).flatMap(([name, fake]) => ['--source', `${name}=${fake!.url}`]),
+          ...sourceArgs({ upbit: upbit.url, ecb: ecb.url, twelvedata: twelvedata.url, finnhub: finnhub.url, ddragon: ddragon.url }),
           '--source-key-file',
-          keys,
+          sourceKeyFile(`twelve_data=${TWELVE_KEY}\nfinnhub=${FINNHUB_KEY}\n`),
         ],
       });
       await use(app);

@@ -3,7 +3,6 @@
 // by its rules, rate limits and a slow source, sample data that says so while offline and gives way to
 // real data once online, and game data served stale when Data Dragon is down.
 
-import { chmodSync, mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { SupabaseClient } from '@supabase/supabase-js';
@@ -12,6 +11,8 @@ import {
   DRAGON_VERSION,
   type FakeSource,
   dayKey,
+  sourceArgs,
+  sourceKeyFile,
   startDataDragon,
   startEcb,
   startFinnhub,
@@ -43,18 +44,14 @@ let offline: Sources;
 const running: RunningService[] = [];
 
 function keyFile(): string {
-  const dir = mkdtempSync(join(tmpdir(), 'neugeut-keys-'));
-  const path = join(dir, 'api-keys');
-  writeFileSync(path, `# keys of the market sources\ntwelve_data=${TWELVE_KEY}\nfinnhub = ${FINNHUB_KEY}\n`);
-  chmodSync(path, 0o600);
-  return path;
+  return sourceKeyFile(`# keys of the market sources\ntwelve_data=${TWELVE_KEY}\nfinnhub = ${FINNHUB_KEY}\n`);
 }
 
 async function serviceWith(
   sources: Sources,
   options: { keys?: boolean; wait?: number; dataDir?: string } = {},
 ): Promise<RunningService> {
-  const args = Object.entries(sources).flatMap(([name, url]) => ['--source', `${name}=${url}`]);
+  const args = sourceArgs(sources);
   // Generous waits: a source only misses an answer here when a test holds it on purpose.
   args.push('--answer-wait-ms', String(options.wait ?? 10_000), '--source-timeout-ms', '15000');
   args.push('--source-key-file', options.keys === false ? join(tmpdir(), 'neugeut-no-such-key-file') : keyFile());

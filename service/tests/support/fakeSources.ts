@@ -3,8 +3,11 @@
 // the field sets its real service documents (error bodies and rate-limit answers included), records
 // every request it gets, and can be made to refuse, limit, or hold an answer until released.
 
+import { chmodSync, mkdtempSync, writeFileSync } from 'node:fs';
 import { createServer, type IncomingMessage, type Server, type ServerResponse } from 'node:http';
 import type { AddressInfo } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 
 export interface Recorded {
   path: string;
@@ -99,6 +102,19 @@ export async function unreachableUrl(): Promise<string> {
 }
 
 const DAY = 86_400_000;
+
+/** The service's arguments that send each named source to its fake. */
+export function sourceArgs(urls: Record<string, string>): string[] {
+  return Object.entries(urls).flatMap(([name, url]) => ['--source', `${name}=${url}`]);
+}
+
+/** A key file with this text (`name=key` lines), readable by its owner only as the service requires. */
+export function sourceKeyFile(text: string): string {
+  const path = join(mkdtempSync(join(tmpdir(), 'neugeut-keys-')), 'api-keys');
+  writeFileSync(path, text);
+  chmodSync(path, 0o600);
+  return path;
+}
 
 export function dayKey(at: number): string {
   return new Date(at).toISOString().slice(0, 10);
