@@ -71,9 +71,9 @@ sed -e "s|^Exec=.*|Exec=$root/current/bin/neugeut-desktop|" -e "s|^TryExec=.*|Tr
 done
 refresh_menu
 
-echo "느긋살이 $version 을(를) 설치했어요: $target"
-echo "애플리케이션 메뉴의 '느긋살이' 또는 터미널의 neugeut-desktop 으로 실행해요."
+echo "느긋살이 $version 버전을 설치했어요: $target"
+echo "애플리케이션 메뉴의 '느긋살이'나 터미널의 neugeut-desktop 명령으로 실행해요."
 case ":$PATH:" in
   *":$bin:"*) ;;
-  *) echo "참고: $bin 이 PATH에 없어요. 터미널에서 실행하려면 PATH에 더해 주세요." ;;
+  *) echo "참고: 터미널에서 실행하려면 $bin 폴더를 PATH에 더해 주세요." ;;
 esac
