@@ -9,6 +9,18 @@
 
 namespace neugeut::host {
 
+namespace {
+
+// A message from a window and page that may call the host, read as a call.
+Result<bridge::Call> checked_call(WindowLabel label, std::string_view page_address,
+                                  std::string_view message) {
+    NEUGEUT_TRY(bridge::check_window(label));
+    NEUGEUT_TRY(bridge::check_page(page_address));
+    return bridge::parse_call(message);
+}
+
+} // namespace
+
 Host::Host(Shell& shell, lol::WatcherStarter start_watcher, updates::Updater* updater)
     : m_shell(shell),
       m_commands(shell, m_lol_state,
@@ -129,13 +141,13 @@ void Host::shortcut_event(const Shortcut& shortcut, KeyState state) {
 
 void Host::bridge_call(WindowLabel label, std::string_view page_address, std::string_view message,
                        BridgeReply reply) {
-    auto call = [&]() -> Result<bridge::Call> {
-        NEUGEUT_TRY(bridge::check_window(label));
-        NEUGEUT_TRY(bridge::check_page(page_address));
-        return bridge::parse_call(message);
-    }();
-    if (!call || !call->command.starts_with("updater.")) {
-        reply(bridge_message(label, page_address, message));
+    auto call = checked_call(label, page_address, message);
+    if (!call) {
+        reply(bridge::reply(fail(call.error())));
+        return;
+    }
+    if (!call->command.starts_with("updater.")) {
+        reply(bridge::reply(m_commands.call(call->command, call->args)));
         return;
     }
     if (m_updater == nullptr) {
@@ -173,7 +185,7 @@ void Host::bridge_call(WindowLabel label, std::string_view page_address, std::st
             std::move(reply));
         return;
     }
-    reply(bridge_message(label, page_address, message));
+    reply(bridge::reply(m_commands.call(call->command, call->args)));
 }
 
 void Host::in_background(std::function<Result<nlohmann::ordered_json>(std::stop_token)> work,
@@ -202,9 +214,7 @@ void Host::in_background(std::function<Result<nlohmann::ordered_json>(std::stop_
 
 std::string Host::bridge_message(WindowLabel label, std::string_view page_address, std::string_view message) {
     auto answer = [&]() -> Result<nlohmann::ordered_json> {
-        NEUGEUT_TRY(bridge::check_window(label));
-        NEUGEUT_TRY(bridge::check_page(page_address));
-        auto call = NEUGEUT_TRY(bridge::parse_call(message));
+        auto call = NEUGEUT_TRY(checked_call(label, page_address, message));
         return m_commands.call(call.command, call.args);
     }();
     return bridge::reply(answer);
