@@ -30,8 +30,20 @@ constexpr long CONNECT_TIMEOUT_MS = 30'000;
 // A download that brings nothing for this long has stalled.
 constexpr long STALL_SECONDS = 60;
 
+// The reason shown after "…하지 못했어요: ": the user's words for what they can do something about, the
+// system's own text for the rest.
 std::string errno_text(int error) {
-    return std::system_category().message(error);
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+        return "디스크 공간이 모자라요";
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return "설치 폴더에 쓸 권한이 없어요";
+    default:
+        return std::system_category().message(error);
+    }
 }
 
 Result<void> curl_ready() {
@@ -49,7 +61,6 @@ using HeaderList = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
 struct Transfer {
     CURL* curl = nullptr;
     std::stop_token stop;
-    char error[CURL_ERROR_SIZE] = {};
     long status = 0;
     bool refused_status = false;
     // fetch
@@ -173,7 +184,6 @@ Result<Easy> prepare(Transfer& transfer, const std::string& url, const HttpHeade
     set(CURLOPT_CONNECTTIMEOUT_MS, CONNECT_TIMEOUT_MS);
     set(CURLOPT_USERAGENT, "neugeut-desktop");
     set(CURLOPT_HTTPHEADER, header_list.get());
-    set(CURLOPT_ERRORBUFFER, transfer.error);
     set(CURLOPT_HEADERFUNCTION, on_header);
     set(CURLOPT_HEADERDATA, static_cast<void*>(&transfer));
     set(CURLOPT_XFERINFOFUNCTION, on_progress);
@@ -184,12 +194,38 @@ Result<Easy> prepare(Transfer& transfer, const std::string& url, const HttpHeade
     return easy;
 }
 
+// Why a transfer failed, in the user's words: libcurl's own texts are English and name its internals.
 std::string failure_text(const Transfer& transfer, CURLcode code) {
     if (transfer.refused_status)
-        return "서버가 HTTP " + std::to_string(transfer.status) + "으로 답했어요";
-    if (code == CURLE_ABORTED_BY_CALLBACK && transfer.stop.stop_requested())
-        return "앱이 끝나서 멈췄어요";
-    return transfer.error[0] != '\0' ? std::string(transfer.error) : std::string(curl_easy_strerror(code));
+        return "서버가 오류로 답했어요 (HTTP " + std::to_string(transfer.status) + ")";
+    switch (code) {
+    case CURLE_ABORTED_BY_CALLBACK:
+        if (transfer.stop.stop_requested())
+            return "앱이 끝나서 멈췄어요";
+        break;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return "서버 주소를 찾지 못했어요. 인터넷 연결을 확인해 주세요";
+    case CURLE_COULDNT_CONNECT:
+        return "서버에 연결하지 못했어요. 인터넷 연결을 확인해 주세요";
+    case CURLE_OPERATION_TIMEDOUT:
+        return "서버가 제시간에 답하지 않았어요";
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CONNECT_ERROR:
+        return "서버와 안전하게 연결하지 못했어요";
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        return "서버가 HTTPS가 아닌 주소로 보냈어요";
+    case CURLE_TOO_MANY_REDIRECTS:
+        return "서버가 다른 주소로 너무 여러 번 보냈어요";
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_GOT_NOTHING:
+        return "연결이 끊겼어요";
+    default:
+        break;
+    }
+    return "네트워크 오류가 났어요 (코드 " + std::to_string(static_cast<int>(code)) + ")";
 }
 
 class MappedRegion final : public MappedFile {
@@ -478,11 +514,11 @@ Result<void> LinuxUpdateSystem::point_link(const fs::path& link, const fs::path&
     // A new link beside the old one, renamed over it: rename replaces it in one step.
     const auto fresh = link.parent_path() / ("." + link.filename().string() + "." + random_suffix());
     if (::symlink(target.c_str(), fresh.c_str()) != 0)
-        return fail("current 링크를 만들지 못했어요: " + errno_text(errno));
+        return fail("새 버전으로 바꾸지 못했어요: " + errno_text(errno));
     if (::rename(fresh.c_str(), link.c_str()) != 0) {
         const int error = errno;
         ::unlink(fresh.c_str());
-        return fail("current 링크를 바꾸지 못했어요: " + errno_text(error));
+        return fail("새 버전으로 바꾸지 못했어요: " + errno_text(error));
     }
     // The switch survives a power cut once the folder holding the link is on disk.
     if (const int folder = ::open(link.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
