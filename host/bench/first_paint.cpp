@@ -4,7 +4,7 @@
 // ended. On SIGUSR1 it opens the mini window as well and says "mini-shown" once its page has loaded. The
 // benchmark measures it from outside.
 
-#include "core/content_rules.hpp"
+#include "bench_shell.hpp"
 #include "core/host.hpp"
 #include "gtk/driver.hpp"
 #include "lol/watcher.hpp"
@@ -19,32 +19,23 @@
 
 int main() {
     using namespace neugeut::host;
-    auto policy = content_security_policy(NEUGEUT_BACKEND_URL);
-    // A first start on a fresh data directory, like a new user's.
-    std::string directory = (std::filesystem::temp_directory_path() / "neugeut-bench-XXXXXX").string();
-    if (!policy || !mkdtemp(directory.data()))
-        return 2;
-    // The benchmark serves Chromium the screens under the same content rules.
-    std::cout << "content-security-policy " << *policy << std::endl;
-    auto shell = gtk::GtkShell::create({
-        .application_id = "app.neugeut.desktop.bench",
-        .instances = gtk::Instances::Independent,
-        .data_dir = std::filesystem::path(directory) / "data",
-        .cache_dir = std::filesystem::path(directory) / "cache",
-        .content_security_policy = *policy,
-    });
-    if (!shell) {
-        std::cerr << shell.error().message << std::endl;
+    auto fresh = bench::fresh_shell("neugeut-bench");
+    if (!fresh) {
+        std::cerr << fresh.error().message << std::endl;
         return 2;
     }
+    // The benchmark serves Chromium the screens under the same content rules.
+    std::cout << "content-security-policy " << fresh->content_security_policy << std::endl;
+    auto& shell = *fresh->shell;
+    const auto& directory = fresh->directory;
     // The start-up routine starts the game watcher, as in the application.
-    Host host(**shell, neugeut::lol::start_watcher);
-    auto started = (*shell)->start(host);
-    if (!started || !gtk::driver::wait_for_page(**shell, WindowLabel::Main, "app://localhost/")) {
+    Host host(shell, neugeut::lol::start_watcher);
+    auto started = shell.start(host);
+    if (!started || !gtk::driver::wait_for_page(shell, WindowLabel::Main, "app://localhost/")) {
         std::cerr << "the main window did not load" << std::endl;
         return 2;
     }
-    auto painted = gtk::driver::evaluate(**shell, WindowLabel::Main, R"JS(
+    auto painted = gtk::driver::evaluate(shell, WindowLabel::Main, R"JS(
         const entry = await new Promise((resolve) => {
             new PerformanceObserver((list) => {
                 const paint = list.getEntriesByName('first-contentful-paint')[0];
@@ -80,7 +71,7 @@ int main() {
     gtk::driver::run_until([] { return ended || mini_asked; }, std::chrono::hours(1));
     if (!ended && mini_asked) {
         if (!host.show_window(WindowLabel::Mini) ||
-            !gtk::driver::wait_for_page(**shell, WindowLabel::Mini, "app://localhost/")) {
+            !gtk::driver::wait_for_page(shell, WindowLabel::Mini, "app://localhost/")) {
             std::cerr << "the mini window did not load" << std::endl;
             return 2;
         }

@@ -4,7 +4,7 @@
 // exists, hidden); then the processor time the host takes while it sits idle. Prints one line per figure;
 // host/bench/shortcut runs it several times and reports medians.
 
-#include "core/content_rules.hpp"
+#include "bench_shell.hpp"
 #include "core/host.hpp"
 #include "core/window_set.hpp"
 #include "gtk/driver.hpp"
@@ -168,34 +168,25 @@ std::vector<pid_t> children_of(pid_t parent) {
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 20;
     const auto idle_seconds = argc > 2 ? std::atoi(argv[2]) : 30;
-    auto policy = content_security_policy(NEUGEUT_BACKEND_URL);
-    std::string directory =
-        (std::filesystem::temp_directory_path() / "neugeut-shortcut-bench-XXXXXX").string();
-    if (!policy || !mkdtemp(directory.data()))
-        return 2;
-    auto shell = gtk::GtkShell::create({
-        .application_id = "app.neugeut.desktop.bench",
-        .instances = gtk::Instances::Independent,
-        .data_dir = std::filesystem::path(directory) / "data",
-        .cache_dir = std::filesystem::path(directory) / "cache",
-        .content_security_policy = *policy,
-    });
-    if (!shell) {
-        std::cerr << shell.error().message << std::endl;
+    auto fresh = bench::fresh_shell("neugeut-shortcut-bench");
+    if (!fresh) {
+        std::cerr << fresh.error().message << std::endl;
         return 2;
     }
+    auto& shell = *fresh->shell;
+    const auto& directory = fresh->directory;
     // The tray the benchmark started, so that the icon is shown as on a desktop.
     if (!testing::wait_for_tray_manager(20s))
         std::cerr << "no tray on this display; measuring without one" << std::endl;
     // "without-watcher" leaves the game watcher out, to tell its share of the idle figure from the rest.
     const bool watcher = !(argc > 3 && std::string_view(argv[3]) == "without-watcher");
-    Host host(**shell, watcher ? neugeut::lol::WatcherStarter(neugeut::lol::start_watcher) : nullptr);
+    Host host(shell, watcher ? neugeut::lol::WatcherStarter(neugeut::lol::start_watcher) : nullptr);
     std::ostringstream reported;
     host.report_to(reported);
     Keyboard keyboard;
-    auto started = (*shell)->start(host);
+    auto started = shell.start(host);
     if (!keyboard.ready() || !started ||
-        !driver::wait_for_page(**shell, WindowLabel::Main, "app://localhost/")) {
+        !driver::wait_for_page(shell, WindowLabel::Main, "app://localhost/")) {
         std::cerr << "the application did not start" << std::endl;
         return 2;
     }
@@ -204,7 +195,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     // Settled: the main window's page has drawn itself.
-    auto* main = (*shell)->window(WindowLabel::Main);
+    auto* main = shell.window(WindowLabel::Main);
     if (!driver::run_until([&] { return testing::colours_on_screen(*main) > 2; }, 30s)) {
         std::cerr << "the main window stayed blank" << std::endl;
         return 2;
@@ -220,7 +211,7 @@ int main(int argc, char** argv) {
         web_ticks += cpu_ticks(pid);
     double pressed = now_ms();
     keyboard.press_shortcut();
-    auto drawn = time_until([&] { return shown_and_drawn(**shell, before); }, 30s);
+    auto drawn = time_until([&] { return shown_and_drawn(shell, before); }, 30s);
     if (!drawn) {
         std::cerr << "the mini window never showed" << std::endl;
         return 2;
@@ -232,13 +223,13 @@ int main(int argc, char** argv) {
     std::cout << std::fixed << "created-ms " << *drawn - pressed << std::endl;
     std::cout << "created-cpu-ms " << double(cpu_ticks(getpid()) - host_ticks) * tick_ms << " "
               << double(web_ticks_after - web_ticks) * tick_ms << std::endl;
-    driver::wait_for_page(**shell, WindowLabel::Mini, "app://localhost/");
-    (void)driver::evaluate(**shell, WindowLabel::Mini, "await document.fonts.ready; return null;");
+    driver::wait_for_page(shell, WindowLabel::Mini, "app://localhost/");
+    (void)driver::evaluate(shell, WindowLabel::Mini, "await document.fonts.ready; return null;");
 
     // Then it exists: a press puts it away, the next brings it back.
     std::cout << "shown-ms";
     for (int round = 0; round < rounds; ++round) {
-        auto* mini = (*shell)->window(WindowLabel::Mini);
+        auto* mini = shell.window(WindowLabel::Mini);
         const auto shown = mini_area_on_screen();
         keyboard.press_shortcut();
         // Gone, and the main window has drawn itself again where it was.
@@ -254,7 +245,7 @@ int main(int argc, char** argv) {
         before = mini_area_on_screen();
         pressed = now_ms();
         keyboard.press_shortcut();
-        drawn = time_until([&] { return shown_and_drawn(**shell, before); }, 10s);
+        drawn = time_until([&] { return shown_and_drawn(shell, before); }, 10s);
         if (!drawn) {
             std::cerr << "\nthe mini window did not come back" << std::endl;
             return 2;
@@ -269,7 +260,7 @@ int main(int argc, char** argv) {
     // watcher polls as it always does.
     const long ticks_per_second = sysconf(_SC_CLK_TCK);
     for (auto label : {WindowLabel::Mini, WindowLabel::Main})
-        driver::request_close(**shell, label);
+        driver::request_close(shell, label);
     driver::run_until([] { return false; }, 3s);
     const auto web = children_of(getpid());
     const long host_before = cpu_ticks(getpid());
