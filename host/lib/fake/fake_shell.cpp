@@ -66,21 +66,6 @@ void FakeWindow::show_error(std::string_view message) {
     (void)record("error", message);
 }
 
-Result<void> FakeShell::record(std::string call) {
-    for (const auto& prefix : m_failing) {
-        if (call.starts_with(prefix)) {
-            m_calls.push_back(call + " (failed)");
-            return neugeut::fail("fake failure: " + call);
-        }
-    }
-    m_calls.push_back(std::move(call));
-    return {};
-}
-
-std::vector<std::string> FakeShell::take_calls() {
-    return std::exchange(m_calls, {});
-}
-
 Result<int> FakeShell::run(ShellHandler& handler) {
     NEUGEUT_TRY(handler.build());
     NEUGEUT_TRY(handler.started());

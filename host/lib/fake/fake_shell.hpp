@@ -4,6 +4,7 @@
 // call whose line starts with a text it was told to fail. It keeps the state the rules read back: which
 // windows are shown, minimised and focused.
 
+#include "fake/call_log.hpp"
 #include "platform/shell.hpp"
 
 #include <chrono>
@@ -82,9 +83,9 @@ class FakeShell final : public Shell,
     void register_shortcut(const Shortcut& shortcut, std::function<void(Result<void>)> registered) override;
 
     // Test controls.
-    void fail(std::string call_prefix) { m_failing.insert(std::move(call_prefix)); }
-    Result<void> record(std::string call);
-    std::vector<std::string> take_calls();
+    void fail(std::string call_prefix) { m_log.fail(std::move(call_prefix)); }
+    Result<void> record(std::string call) { return m_log.record(std::move(call)); }
+    std::vector<std::string> take_calls() { return m_log.take(); }
     FakeWindow* window(WindowLabel label);
     // What the user's close button does: asks the handler, then destroys the window if it may close.
     void request_close(ShellHandler& handler, WindowLabel label);
@@ -105,8 +106,7 @@ class FakeShell final : public Shell,
   private:
     friend class FakeWindow;
 
-    std::vector<std::string> m_calls;
-    std::set<std::string> m_failing;
+    CallLog m_log;
     std::map<WindowLabel, std::unique_ptr<FakeWindow>> m_windows;
     std::map<WindowLabel, std::vector<std::string>> m_events;
     mutable std::mutex m_posted_mutex;

@@ -24,23 +24,6 @@ bool is_under(const std::filesystem::path& path, const std::filesystem::path& fo
 
 } // namespace
 
-Result<void> FakeUpdateSystem::record(std::string call) {
-    std::lock_guard lock(m_mutex);
-    for (const auto& prefix : m_failing) {
-        if (call.starts_with(prefix)) {
-            m_calls.push_back(call + " (failed)");
-            return neugeut::fail("fake failure: " + call);
-        }
-    }
-    m_calls.push_back(std::move(call));
-    return {};
-}
-
-std::vector<std::string> FakeUpdateSystem::take_calls() {
-    std::lock_guard lock(m_mutex);
-    return std::exchange(m_calls, {});
-}
-
 std::vector<std::string> FakeUpdateSystem::tree() const {
     std::vector<std::string> paths;
     for (const auto& [path, text] : files)

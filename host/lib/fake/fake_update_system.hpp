@@ -4,10 +4,10 @@
 // address, files, folders and links in memory, every call recorded as one line, any call failing on
 // request (by the start of its line).
 
+#include "fake/call_log.hpp"
 #include "platform/update_system.hpp"
 
 #include <map>
-#include <mutex>
 #include <set>
 
 namespace neugeut::host::fake {
@@ -33,8 +33,8 @@ class FakeUpdateSystem final : public UpdateSystem {
     std::set<std::filesystem::path> folders;
     std::map<std::filesystem::path, std::filesystem::path> links;
 
-    void fail(std::string call_prefix) { m_failing.insert(std::move(call_prefix)); }
-    std::vector<std::string> take_calls();
+    void fail(std::string call_prefix) { m_log.fail(std::move(call_prefix)); }
+    std::vector<std::string> take_calls() { return m_log.take(); }
     // Every path that exists, as text, sorted: files, folders (ending in "/") and links ("link -> target").
     std::vector<std::string> tree() const;
     // Sets up an installed bundle of `version` as the current one.
@@ -57,11 +57,9 @@ class FakeUpdateSystem final : public UpdateSystem {
     void remove(const std::filesystem::path& path) noexcept override;
 
   private:
-    Result<void> record(std::string call);
+    Result<void> record(std::string call) { return m_log.record(std::move(call)); }
 
-    std::mutex m_mutex;
-    std::vector<std::string> m_calls;
-    std::set<std::string> m_failing;
+    CallLog m_log;
     int m_downloads = 0;
 };
 
