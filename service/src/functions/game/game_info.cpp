@@ -136,13 +136,11 @@ void add_game_info_function(Context& context) {
     const Options& options = context.options;
     if (options.sample_data)
         return add_game_info_function(context, sample_game_data());
-    auto url = options.source_urls.find("ddragon");
-    sources::Endpoint endpoint{
-        "Data Dragon", url != options.source_urls.end() ? url->second : default_source_urls().at("ddragon"),
-        std::chrono::milliseconds(options.source_timeout_ms)};
     DragonTiming timing;
     timing.check_wait = std::chrono::milliseconds(options.answer_wait_ms);
-    add_game_info_function(context, DataDragonSource::create(context, std::move(endpoint), timing));
+    add_game_info_function(
+        context,
+        DataDragonSource::create(context, sources::endpoint_of(options, "ddragon", "Data Dragon"), timing));
 }
 
 } // namespace neugeut::service::functions

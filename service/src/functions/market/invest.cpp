@@ -104,20 +104,14 @@ void add_invest_functions(Context& context) {
     timing.sync_wait = std::max(timing.sync_wait, timing.answer_wait);
     if (options.sample_data)
         return add_invest_functions(context, MarketData::create(context, std::nullopt, timing));
-    auto endpoint = [&](const char* setting, const char* name) {
-        auto url = options.source_urls.find(setting);
-        return sources::Endpoint{
-            name, url != options.source_urls.end() ? url->second : default_source_urls().at(setting),
-            std::chrono::milliseconds(options.source_timeout_ms)};
-    };
     SourceKeys keys = load_source_keys(options);
     MarketSources sources;
-    sources.coins = std::make_unique<sources::UpbitSource>(endpoint("upbit", "Upbit"));
-    sources.stocks = std::make_unique<sources::TwelveDataSource>(endpoint("twelvedata", "Twelve Data"),
-                                                                 std::move(keys.twelve_data));
-    sources.fx = std::make_unique<sources::EcbSource>(endpoint("ecb", "ECB"));
-    sources.news =
-        std::make_unique<sources::FinnhubSource>(endpoint("finnhub", "Finnhub"), std::move(keys.finnhub));
+    sources.coins = std::make_unique<sources::UpbitSource>(sources::endpoint_of(options, "upbit", "Upbit"));
+    sources.stocks = std::make_unique<sources::TwelveDataSource>(
+        sources::endpoint_of(options, "twelvedata", "Twelve Data"), std::move(keys.twelve_data));
+    sources.fx = std::make_unique<sources::EcbSource>(sources::endpoint_of(options, "ecb", "ECB"));
+    sources.news = std::make_unique<sources::FinnhubSource>(
+        sources::endpoint_of(options, "finnhub", "Finnhub"), std::move(keys.finnhub));
     add_invest_functions(context, MarketData::create(context, std::move(sources), timing));
 }
 

@@ -8,6 +8,13 @@
 
 namespace neugeut::service::functions::sources {
 
+Endpoint endpoint_of(const Options& options, const std::string& setting, std::string name) {
+    auto url = options.source_urls.find(setting);
+    return Endpoint{std::move(name),
+                    url != options.source_urls.end() ? url->second : default_source_urls().at(setting),
+                    std::chrono::milliseconds(options.source_timeout_ms)};
+}
+
 SourceResult<net::HttpReply> http_get(const Endpoint& endpoint, const std::string& path_and_query,
                                       net::Headers headers, const std::atomic<bool>& cancel) {
     bool accept_given =

@@ -6,6 +6,7 @@
 
 #include "functions/market/sources/source.hpp"
 #include "net/http_client.hpp"
+#include "options.hpp"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -21,6 +22,10 @@ struct Endpoint {
     std::chrono::milliseconds timeout{8000};
     std::size_t max_body = 4 * 1024 * 1024;
 };
+
+// The source's endpoint as the options set it: the address given for `setting` (--source), else its
+// public one, and the options' time limit.
+Endpoint endpoint_of(const Options& options, const std::string& setting, std::string name);
 
 SourceResult<net::HttpReply> http_get(const Endpoint& endpoint, const std::string& path_and_query,
                                       net::Headers headers, const std::atomic<bool>& cancel);
