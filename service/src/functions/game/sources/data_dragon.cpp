@@ -204,16 +204,22 @@ std::shared_ptr<DataDragonSource> DataDragonSource::create(Context& context, sou
 }
 
 DataDragonSource::DataDragonSource(Context& context, sources::Endpoint endpoint, DragonTiming timing)
-    : m_context(context), m_endpoint(std::move(endpoint)), m_timing(timing), m_lane(1) {
-    auto cached = read_source_cache(context.db, CACHE_NAME);
+    : m_context(context), m_endpoint(std::move(endpoint)), m_timing(timing), m_lane(1) {}
+
+DataDragonSource::~DataDragonSource() = default;
+
+void DataDragonSource::read_kept() const {
+    m_kept_read = true;
+    auto cached = read_source_cache(m_context.db, CACHE_NAME);
     if (cached && *cached)
         if (auto data = dragon_from_cache((*cached)->body))
             m_held = std::make_shared<const Held>(Held{std::move(*data), (*cached)->fetched_at});
 }
 
-DataDragonSource::~DataDragonSource() = default;
-
 void DataDragonSource::prepare(std::function<void()> then) const {
+    // What an earlier run kept is read at the first answer, not at start-up: many runs never ask.
+    if (!m_kept_read)
+        read_kept();
     Millis now = m_context.clock.now();
     bool due = !m_held || now - m_checked_at >= CHECK_LIFE;
     if (due && !m_refreshing && now - m_failed_at >= RETRY_PAUSE)

@@ -80,6 +80,7 @@ class DataDragonSource final : public GameDataSource, public std::enable_shared_
     };
 
     DataDragonSource(Context& context, sources::Endpoint endpoint, DragonTiming timing);
+    void read_kept() const;
     void refresh() const;
     void finish_refresh(Refreshed refreshed) const;
     Refreshed fetch(std::optional<std::string> kept_version, const std::atomic<bool>& cancel) const;
@@ -92,6 +93,7 @@ class DataDragonSource final : public GameDataSource, public std::enable_shared_
     // The database writer's view (where game-info's handler runs); the lane's thread only fetches and
     // parses, and hands the result over.
     mutable std::shared_ptr<const Held> m_held;
+    mutable bool m_kept_read = false;
     mutable Millis m_checked_at = 0;
     mutable Millis m_failed_at = 0;
     mutable bool m_stale = false;
