@@ -7,6 +7,7 @@ target_sources(neugeut_service_core PRIVATE
   src/functions/korean.cpp
   src/functions/rows.cpp
   src/functions/routes.cpp
+  src/functions/gather.cpp
   # The chat stream and the seam a reply writer plugs into.
   src/functions/chat/chat.cpp
   src/functions/chat/conversations.cpp

@@ -1,11 +1,9 @@
 #include "functions/market/market_data.hpp"
 
+#include "functions/gather.hpp"
 #include "functions/market/market.hpp"
 #include "functions/routes.hpp"
 #include "functions/source_cache.hpp"
-
-#include <boost/asio/post.hpp>
-#include <boost/asio/steady_timer.hpp>
 
 #include <algorithm>
 #include <iostream>
@@ -80,56 +78,6 @@ std::vector<std::string> sample_parts(const Origins& origins) {
         parts.push_back("news");
     return parts;
 }
-
-// Waits for a number of answers, or until the wait is over, whichever comes first; then finishes once.
-// Its answers and its finish run on the database writer, like the rest of MarketData; only the timer
-// lives on the io thread, and hands its end over to the writer.
-class Gather : public std::enable_shared_from_this<Gather> {
-  public:
-    static std::shared_ptr<Gather> create(Context& context, std::chrono::milliseconds wait,
-                                          std::function<void()> finish) {
-        return std::shared_ptr<Gather>(new Gather(context, wait, std::move(finish)));
-    }
-
-    // One more answer to wait for; the callback reports it.
-    std::function<void()> expect() {
-        ++m_left;
-        return [self = shared_from_this()] {
-            if (--self->m_left == 0)
-                self->finish();
-        };
-    }
-
-    void start() {
-        if (m_left == 0) {
-            on_writer(m_context, [self = shared_from_this()] { self->finish(); });
-            return;
-        }
-        m_timer.async_wait([self = shared_from_this()](const boost::system::error_code& error) {
-            if (error != boost::asio::error::operation_aborted)
-                on_writer(self->m_context, [self] { self->finish(); });
-        });
-    }
-
-  private:
-    Gather(Context& context, std::chrono::milliseconds wait, std::function<void()> finish)
-        : m_context(context), m_timer(context.io, wait), m_finish(std::move(finish)) {}
-
-    void finish() {
-        if (!m_finish)
-            return;
-        auto finish = std::move(m_finish);
-        m_finish = nullptr;
-        // The timer is the io thread's: it is stopped there.
-        boost::asio::post(m_timer.get_executor(), [self = shared_from_this()] { self->m_timer.cancel(); });
-        finish();
-    }
-
-    Context& m_context;
-    boost::asio::steady_timer m_timer;
-    std::function<void()> m_finish;
-    int m_left = 0;
-};
 
 } // namespace
 

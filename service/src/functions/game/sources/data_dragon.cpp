@@ -1,12 +1,11 @@
 #include "functions/game/sources/data_dragon.hpp"
 
 #include "functions/game/game_catalog.hpp"
+#include "functions/gather.hpp"
 #include "functions/korean.hpp"
 #include "functions/routes.hpp"
 #include "functions/source_cache.hpp"
 
-#include <boost/asio/post.hpp>
-#include <boost/asio/steady_timer.hpp>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -228,27 +227,10 @@ void DataDragonSource::prepare(std::function<void()> then) const {
         return then();
     // A look is under way: wait for it, briefly when there is data to answer with, longer when there is
     // none yet, and answer with what there is when the wait is over.
-    struct Waiter {
-        std::function<void()> then;
-        boost::asio::steady_timer timer;
-    };
-    auto waiter = std::make_shared<Waiter>(
-        Waiter{std::move(then),
-               boost::asio::steady_timer(m_context.io, m_held ? m_timing.check_wait : m_timing.first_wait)});
-    // Runs on the writer, whichever comes first; the timer is the io thread's and is stopped there.
-    auto run = [waiter] {
-        if (!waiter->then)
-            return;
-        auto then = std::move(waiter->then);
-        waiter->then = nullptr;
-        boost::asio::post(waiter->timer.get_executor(), [waiter] { waiter->timer.cancel(); });
-        then();
-    };
-    waiter->timer.async_wait([context = &m_context, run](const boost::system::error_code& error) {
-        if (error != boost::asio::error::operation_aborted)
-            on_writer(*context, run);
-    });
-    m_waiting.push_back(run);
+    auto gather =
+        Gather::create(m_context, m_held ? m_timing.check_wait : m_timing.first_wait, std::move(then));
+    m_waiting.push_back(gather->expect());
+    gather->start();
 }
 
 void DataDragonSource::refresh() const {
