@@ -1,30 +1,13 @@
 #include "net/http_client.hpp"
 
-#include <curl/curl.h>
+#include "net/curl.hpp"
 
 #include <algorithm>
 #include <cctype>
-#include <memory>
-#include <mutex>
 
 namespace neugeut::service::net {
 
 namespace {
-
-void initialise_once() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-struct EasyDeleter {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-using Easy = std::unique_ptr<CURL, EasyDeleter>;
-
-struct ListDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-using HeaderList = std::unique_ptr<curl_slist, ListDeleter>;
 
 struct Transfer {
     HttpReply reply;
@@ -119,8 +102,8 @@ std::string query_escape(std::string_view text) {
 }
 
 Result<HttpReply, FetchError> fetch(const HttpRequest& request, const std::atomic<bool>* cancel) {
-    initialise_once();
-    Easy easy(curl_easy_init());
+    initialise_curl();
+    CurlEasy easy(curl_easy_init());
     if (!easy)
         return fail(FetchError{FetchFailure::Unreachable, "요청을 준비하지 못했어요"});
     CURL* handle = easy.get();
@@ -138,7 +121,7 @@ Result<HttpReply, FetchError> fetch(const HttpRequest& request, const std::atomi
         }
         list = grown;
     }
-    HeaderList headers(list);
+    CurlHeaders headers(list);
 
     long total = static_cast<long>(request.timeout.count());
     curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());

@@ -1,6 +1,6 @@
 #include "functions/chat/provider/http_streams.hpp"
 
-#include <curl/curl.h>
+#include "net/curl.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -16,20 +16,6 @@ namespace neugeut::service::functions::provider {
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
-
-struct EasyDeleter {
-    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
-};
-struct ListDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-using Easy = std::unique_ptr<CURL, EasyDeleter>;
-using HeaderList = std::unique_ptr<curl_slist, ListDeleter>;
-
-void initialise_curl() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 bool starts_with_lower(std::string_view line, std::string_view prefix) {
     if (line.size() < prefix.size())
@@ -68,8 +54,8 @@ template <typename F> void guarded(const char* what, F&& call) noexcept {
 struct HttpStreams::State {
     struct Transfer {
         Id id = 0;
-        Easy easy;
-        HeaderList headers;
+        net::CurlEasy easy;
+        net::CurlHeaders headers;
         std::string body;
         Handlers handlers;
         Head head;
@@ -308,7 +294,7 @@ void HttpStreams::State::run() {
 }
 
 HttpStreams::HttpStreams() : m_state(std::make_unique<State>()) {
-    initialise_curl();
+    net::initialise_curl();
     m_state->multi = curl_multi_init();
     m_state->thread = std::thread([state = m_state.get()] { state->run(); });
 }
