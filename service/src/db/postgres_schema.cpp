@@ -44,17 +44,6 @@ std::string default_sql(const Column& column) {
     }
 }
 
-const char* on_delete_sql(OnDelete action) {
-    switch (action) {
-    case OnDelete::Cascade:
-        return " ON DELETE CASCADE";
-    case OnDelete::SetNull:
-        return " ON DELETE SET NULL";
-    default:
-        return "";
-    }
-}
-
 // The value rules of checks.cpp as CHECK constraints, under the names the service's errors give.
 std::string check_sql(const Table& table, const ValueCheck& check) {
     std::string column = q(check.column);

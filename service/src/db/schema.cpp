@@ -359,6 +359,8 @@ const char* sql_type(ColumnType type) {
     }
 }
 
+} // namespace
+
 const char* on_delete_sql(OnDelete action) {
     switch (action) {
     case OnDelete::Cascade:
@@ -369,8 +371,6 @@ const char* on_delete_sql(OnDelete action) {
         return "";
     }
 }
-
-} // namespace
 
 std::string quote_identifier(std::string_view name) {
     std::string out = "\"";

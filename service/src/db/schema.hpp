@@ -91,5 +91,7 @@ class Schema {
 };
 
 std::string quote_identifier(std::string_view name);
+// The clause a foreign key's action adds to its REFERENCES, the same on both engines (empty for none).
+const char* on_delete_sql(OnDelete action);
 
 } // namespace neugeut::service::db
