@@ -3,6 +3,7 @@
 // a migration of their own, written against this output.
 
 #include "db/postgres_schema.hpp"
+#include "db/schema.hpp"
 #include "rpc/instrument_catalog.hpp"
 
 #include <iostream>
@@ -13,20 +14,10 @@ using namespace neugeut::service;
 
 namespace {
 
-std::string literal(std::string_view text) {
-    std::string out = "'";
-    for (char c : text) {
-        if (c == '\'')
-            out += '\'';
-        out += c;
-    }
-    return out + "'";
-}
-
 std::string array_literal(const std::vector<std::string>& items) {
     std::string out = "ARRAY[";
     for (std::size_t i = 0; i < items.size(); ++i)
-        out += (i ? ", " : "") + literal(items[i]);
+        out += (i ? ", " : "") + db::quote_literal(items[i]);
     return out + "]::text[]";
 }
 
@@ -36,11 +27,11 @@ void print_catalogue() {
     const auto& catalogue = rpc::instrument_catalog();
     for (std::size_t i = 0; i < catalogue.size(); ++i) {
         const auto& item = catalogue[i];
-        std::cout << "  (" << item.id << ", " << literal(item.kind) << ", " << literal(item.symbol) << ", "
-                  << literal(item.name) << ", " << literal(item.name_ko) << ", "
-                  << array_literal(item.keywords) << ", " << literal(item.currency) << ", "
-                  << literal(item.market) << ", " << array_literal(item.aliases) << ')'
-                  << (i + 1 < catalogue.size() ? ",\n" : "\n");
+        std::cout << "  (" << item.id << ", " << db::quote_literal(item.kind) << ", "
+                  << db::quote_literal(item.symbol) << ", " << db::quote_literal(item.name) << ", "
+                  << db::quote_literal(item.name_ko) << ", " << array_literal(item.keywords) << ", "
+                  << db::quote_literal(item.currency) << ", " << db::quote_literal(item.market) << ", "
+                  << array_literal(item.aliases) << ')' << (i + 1 < catalogue.size() ? ",\n" : "\n");
     }
     std::cout
         << "ON CONFLICT (id) DO UPDATE SET kind = excluded.kind, symbol = excluded.symbol, name = "

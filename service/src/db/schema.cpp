@@ -372,15 +372,28 @@ const char* on_delete_sql(OnDelete action) {
     }
 }
 
-std::string quote_identifier(std::string_view name) {
-    std::string out = "\"";
-    for (char c : name) {
-        if (c == '"')
-            out += '"';
+namespace {
+
+// The text between two marks, each mark inside it doubled.
+std::string quoted(std::string_view text, char mark) {
+    std::string out(1, mark);
+    for (char c : text) {
+        if (c == mark)
+            out += mark;
         out += c;
     }
-    out += '"';
+    out += mark;
     return out;
+}
+
+} // namespace
+
+std::string quote_identifier(std::string_view name) {
+    return quoted(name, '"');
+}
+
+std::string quote_literal(std::string_view text) {
+    return quoted(text, '\'');
 }
 
 const Column* Table::column(std::string_view wanted) const {

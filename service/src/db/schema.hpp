@@ -91,6 +91,8 @@ class Schema {
 };
 
 std::string quote_identifier(std::string_view name);
+// A text as an SQL string literal, for SQL printed to be run later (never for a request's values).
+std::string quote_literal(std::string_view text);
 // The clause a foreign key's action adds to its REFERENCES, the same on both engines (empty for none).
 const char* on_delete_sql(OnDelete action);
 
