@@ -102,6 +102,18 @@ const std::string& decoy_hash() {
     return hash;
 }
 
+// The password checked against the account's hash, or against the decoy when there is no account.
+bool password_matches(const std::optional<auth::User>& user, const std::string& password) {
+    if (user)
+        return crypto::verify_password(user->password_hash, password);
+    crypto::verify_password(decoy_hash(), password);
+    return false;
+}
+
+ApiError invalid_credentials() {
+    return ApiError::make(ErrorCode::InvalidCredentials, "Invalid login credentials");
+}
+
 struct AuthState {
     auth::AttemptThrottle sign_ins;
     auth::SignUpGate sign_ups;
@@ -267,12 +279,9 @@ void password_grant(Context& context, const std::shared_ptr<AuthState>& state,
         if (!user)
             return answer_error(exchange, user.error());
         boost::asio::post(context.workers, [&context, exchange, attempt, password, user = *user] {
-            bool matches = user ? crypto::verify_password(user->password_hash, password)
-                                : (crypto::verify_password(decoy_hash(), password), false);
-            if (!matches) {
+            if (!password_matches(user, password)) {
                 attempt->failed(context.clock.now());
-                return answer_error(
-                    exchange, ApiError::make(ErrorCode::InvalidCredentials, "Invalid login credentials"));
+                return answer_error(exchange, invalid_credentials());
             }
             attempt->succeeded();
             context.database.write(
@@ -296,13 +305,11 @@ void shared_password_grant(Context& context, const std::shared_ptr<Exchange>& ex
         if (!user)
             return answer_error(exchange, user.error());
         boost::asio::post(context.workers, [&context, exchange, attempt, password, user = *user] {
-            bool matches = user ? crypto::verify_password(user->password_hash, password)
-                                : (crypto::verify_password(decoy_hash(), password), false);
+            bool matches = password_matches(user, password);
             context.database.write([&context, exchange, attempt, matches, user](db::Database& db) {
                 if (!matches) {
                     attempt->failed(db, context.clock.now());
-                    return answer_error(
-                        exchange, ApiError::make(ErrorCode::InvalidCredentials, "Invalid login credentials"));
+                    return answer_error(exchange, invalid_credentials());
                 }
                 attempt->succeeded(db);
                 answer_session(context, exchange, *user);
