@@ -27,6 +27,28 @@ std::string lower(std::string_view text) {
     return out;
 }
 
+// An option's whole number, from least to most.
+Result<long long> whole_number(const std::string& option, const std::string& text, long long least,
+                               long long most) {
+    long long value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value < least || value > most)
+        return fail(option + "는 " + std::to_string(least) + "부터 " + std::to_string(most) +
+                    "까지예요: " + text);
+    return value;
+}
+
+// A setting from the environment; an empty one counts as not given.
+std::optional<std::string> from_environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value ? std::optional<std::string>(value) : std::nullopt;
+}
+
+void drop_trailing_slashes(std::string& url) {
+    while (!url.empty() && url.back() == '/')
+        url.pop_back();
+}
+
 // Just enough of an address to decide how it may be reached: its scheme and host.
 std::optional<UrlParts> split_url(std::string_view url) {
     auto colon = url.find("://");
@@ -132,12 +154,11 @@ Result<void> check_llm(LlmOptions& llm, const std::optional<std::string>& key_fi
     llm.on_this_machine = is_loopback_host(url->host);
     if (llm.provider.empty())
         llm.provider = provider_for(*url);
-    while (!llm.url.empty() && llm.url.back() == '/')
-        llm.url.pop_back();
+    drop_trailing_slashes(llm.url);
     if (key_file) {
         llm.key = NEUGEUT_TRY(read_key_file(*key_file));
-    } else if (const char* key = std::getenv(LLM_KEY_VARIABLE); key && *key) {
-        llm.key = key;
+    } else if (auto key = from_environment(LLM_KEY_VARIABLE)) {
+        llm.key = *key;
         if (llm.key.find_first_of("\r\n") != std::string::npos)
             return fail(std::string(LLM_KEY_VARIABLE) + "에는 키 한 줄만 넣어 주세요");
     }
@@ -189,14 +210,6 @@ const std::map<std::string, std::string>& default_source_urls() {
 
 namespace {
 
-Result<long long> milliseconds(const std::string& option, const std::string& text, long long most) {
-    long long value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || value < 1 || value > most)
-        return fail(option + "는 1부터 " + std::to_string(most) + "까지예요: " + text);
-    return value;
-}
-
 // "NAME=URL": a known source and an http or https address without a path.
 Result<std::pair<std::string, std::string>> source_setting(const std::string& text) {
     auto equals = text.find('=');
@@ -204,8 +217,7 @@ Result<std::pair<std::string, std::string>> source_setting(const std::string& te
     if (equals == std::string::npos || !default_source_urls().contains(name))
         return fail("--source는 이름=주소 꼴이에요 (upbit, ecb, twelvedata, finnhub, ddragon): " + text);
     std::string url = text.substr(equals + 1);
-    while (!url.empty() && url.back() == '/')
-        url.pop_back();
+    drop_trailing_slashes(url);
     auto scheme = url.find("://");
     bool web = url.starts_with("http://") || url.starts_with("https://");
     if (!web || url.find_first_of("/?#", scheme + 3) != std::string::npos || url.size() <= scheme + 3)
@@ -274,17 +286,11 @@ One-shot commands (run on the data directory or database, print the result and e
 Result<Options> parse_options(const std::vector<std::string>& args) {
     Options options;
     options.data_dir = default_data_dir();
-    if (const char* key = std::getenv("NEUGEUT_PUBLISHABLE_KEY"); key && *key)
-        options.publishable_key = key;
-    if (const char* password = std::getenv("NEUGEUT_DEMO_PASSWORD"); password && *password)
-        options.demo_password = password;
+    options.publishable_key = from_environment("NEUGEUT_PUBLISHABLE_KEY").value_or(options.publishable_key);
+    options.demo_password = from_environment("NEUGEUT_DEMO_PASSWORD").value_or(options.demo_password);
     std::optional<std::string> key_file;
     // The model provider may also come from the environment, so a service that the desktop application
     // starts with its fixed options still finds it; an option given on the command line wins.
-    auto from_environment = [](const char* name) -> std::optional<std::string> {
-        const char* value = std::getenv(name);
-        return value && *value ? std::optional<std::string>(value) : std::nullopt;
-    };
     options.llm.url = from_environment("NEUGEUT_LLM_URL").value_or("");
     options.llm.model = from_environment("NEUGEUT_LLM_MODEL").value_or("");
     options.llm.provider = from_environment("NEUGEUT_LLM_PROVIDER").value_or("");
@@ -299,10 +305,8 @@ Result<Options> parse_options(const std::vector<std::string>& args) {
         }
     }
     bool prices_given = false;
-    if (const char* url = std::getenv("NEUGEUT_DATABASE_URL"); url && *url)
-        options.database_url = url;
-    if (const char* secret = std::getenv("NEUGEUT_JWT_SECRET"); secret && *secret)
-        options.jwt_secret = secret;
+    options.database_url = from_environment("NEUGEUT_DATABASE_URL").value_or("");
+    options.jwt_secret = from_environment("NEUGEUT_JWT_SECRET").value_or("");
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         auto value = [&]() -> Result<std::string> {
@@ -327,19 +331,13 @@ Result<Options> parse_options(const std::vector<std::string>& args) {
             options.publishable_key = NEUGEUT_TRY(value());
         } else if (arg == "--site-url") {
             options.site_url = NEUGEUT_TRY(value());
-            while (!options.site_url.empty() && options.site_url.back() == '/')
-                options.site_url.pop_back();
+            drop_trailing_slashes(options.site_url);
         } else if (arg == "--seed-demo") {
             options.seed_demo = true;
         } else if (arg == "--demo-password") {
             options.demo_password = NEUGEUT_TRY(value());
         } else if (arg == "--chat-pace-ms") {
-            std::string text = NEUGEUT_TRY(value());
-            long long pace = 0;
-            auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), pace);
-            if (ec != std::errc() || end != text.data() + text.size() || pace < 0 || pace > 10000)
-                return fail("--chat-pace-ms는 0부터 10000까지예요: " + text);
-            options.chat_pace_ms = pace;
+            options.chat_pace_ms = NEUGEUT_TRY(whole_number(arg, NEUGEUT_TRY(value()), 0, 10000));
         } else if (arg == "--llm-url") {
             options.llm.url = NEUGEUT_TRY(value());
         } else if (arg == "--llm-model") {
@@ -356,12 +354,7 @@ Result<Options> parse_options(const std::vector<std::string>& args) {
             prices_given = true;
             options.llm.prices.push_back(NEUGEUT_TRY(parse_price(NEUGEUT_TRY(value()))));
         } else if (arg == "--llm-timeout-s") {
-            std::string text = NEUGEUT_TRY(value());
-            long long seconds = 0;
-            auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seconds);
-            if (ec != std::errc() || end != text.data() + text.size() || seconds < 1 || seconds > 600)
-                return fail("--llm-timeout-s는 1부터 600까지예요: " + text);
-            options.llm.timeout_s = seconds;
+            options.llm.timeout_s = NEUGEUT_TRY(whole_number(arg, NEUGEUT_TRY(value()), 1, 600));
         } else if (arg == "--llm-key" || arg == "--llm-api-key") {
             // Said without the value, which must not reach the error output either.
             return fail(
@@ -373,11 +366,9 @@ Result<Options> parse_options(const std::vector<std::string>& args) {
             auto [name, url] = NEUGEUT_TRY(source_setting(text));
             options.source_urls[name] = url;
         } else if (arg == "--source-timeout-ms") {
-            std::string text = NEUGEUT_TRY(value());
-            options.source_timeout_ms = NEUGEUT_TRY(milliseconds(arg, text, 120000));
+            options.source_timeout_ms = NEUGEUT_TRY(whole_number(arg, NEUGEUT_TRY(value()), 1, 120000));
         } else if (arg == "--answer-wait-ms") {
-            std::string text = NEUGEUT_TRY(value());
-            options.answer_wait_ms = NEUGEUT_TRY(milliseconds(arg, text, 60000));
+            options.answer_wait_ms = NEUGEUT_TRY(whole_number(arg, NEUGEUT_TRY(value()), 1, 60000));
         } else if (arg == "--source-key-file") {
             options.key_file = NEUGEUT_TRY(value());
         } else if (arg == "--database-url") {
@@ -387,8 +378,7 @@ Result<Options> parse_options(const std::vector<std::string>& args) {
             options.jwt_secret = NEUGEUT_TRY(read_key_file(NEUGEUT_TRY(value())));
         } else if (arg == "--public-url") {
             options.public_url = NEUGEUT_TRY(value());
-            while (!options.public_url.empty() && options.public_url.back() == '/')
-                options.public_url.pop_back();
+            drop_trailing_slashes(options.public_url);
         } else if (arg == "--migrate") {
             options.migrate = true;
         } else if (arg == "--mark-onboarded") {
