@@ -166,13 +166,7 @@ ApiResult<IssuedSession> Accounts::start_session(const User& user) {
 ApiResult<IssuedSession> Accounts::refresh(const std::string& refresh_token) {
     // Two refreshes of one token at once (two tabs, two instances) are one after the other: the second
     // sees the first's rotation, within the reuse interval.
-    for (int attempt = 1;; ++attempt) {
-        auto session = refresh_once(refresh_token);
-        if (session || session.error().code != ErrorCode::TransactionConflict ||
-            attempt == db::CONFLICT_ATTEMPTS)
-            return session;
-        db::pause_before_attempt(attempt);
-    }
+    return db::again_on_conflict([&] { return refresh_once(refresh_token); });
 }
 
 ApiResult<IssuedSession> Accounts::refresh_once(const std::string& refresh_token) {
@@ -385,12 +379,7 @@ ApiResult<SharedAttemptThrottle::Turn> SharedAttemptThrottle::begin(db::Database
         const std::string& key;
         ~Unlock() { (void)db.run("SELECT pg_advisory_unlock(hashtextextended(?, 0))", {key}); }
     } unlock{db, key};
-    for (int attempt = 1;; ++attempt) {
-        auto turn = begin_locked(db, key, now);
-        if (turn || turn.error().code != ErrorCode::TransactionConflict || attempt == db::CONFLICT_ATTEMPTS)
-            return turn;
-        db::pause_before_attempt(attempt);
-    }
+    return db::again_on_conflict([&] { return begin_locked(db, key, now); });
 }
 
 ApiResult<SharedAttemptThrottle::Turn>

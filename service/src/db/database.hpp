@@ -206,6 +206,18 @@ class Transaction {
 inline constexpr int CONFLICT_ATTEMPTS = 8;
 void pause_before_attempt(int attempt);
 
+// Runs work (a function answering ApiResult<T> that opens and ends its own transaction) again from the
+// start while the engine refuses it for a conflict with a concurrent transaction, at most
+// CONFLICT_ATTEMPTS times in all.
+template <typename Work> auto again_on_conflict(Work&& work) -> decltype(work()) {
+    for (int attempt = 1;; ++attempt) {
+        auto result = work();
+        if (result || result.error().code != ErrorCode::TransactionConflict || attempt == CONFLICT_ATTEMPTS)
+            return result;
+        pause_before_attempt(attempt);
+    }
+}
+
 // Runs one request's work (a function answering ApiResult<T>) acting for its caller. On an engine that
 // checks callers itself, in a transaction of its own that begins acting for them, committed when the work
 // succeeds, and run again from the start when it conflicted with a concurrent transaction; on SQLite the
