@@ -146,30 +146,23 @@ std::string Dialect::in_list(const std::string& expression) const {
 }
 
 SqlValue Dialect::list_value(const std::vector<SqlValue>& values) const {
-    JsonText out;
     if (m_engine == Engine::Postgres) {
         // An array literal whose items are all quoted; the server reads them as the column's type.
-        out.append('{');
+        std::string literal = "{";
         for (const auto& value : values) {
-            if (out.size() > 1)
-                out.append(',');
+            if (literal.size() > 1)
+                literal += ',';
             bool null = false;
             std::string text = text_of(value, null);
-            if (null) {
-                out.append("NULL");
-                continue;
-            }
-            out.append('"');
-            for (char c : text) {
-                if (c == '"' || c == '\\')
-                    out.append('\\');
-                out.append(c);
-            }
-            out.append('"');
+            if (null)
+                literal += "NULL";
+            else
+                postgres::append_array_item(literal, text);
         }
-        out.append('}');
-        return std::move(out).take();
+        literal += '}';
+        return literal;
     }
+    JsonText out;
     out.append('[');
     for (const auto& value : values) {
         if (out.size() > 1)

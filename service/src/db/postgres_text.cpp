@@ -91,6 +91,16 @@ std::string array_json(std::string_view text) {
     return std::move(out).take();
 }
 
+void append_array_item(std::string& literal, std::string_view item) {
+    literal += '"';
+    for (char c : item) {
+        if (c == '"' || c == '\\')
+            literal += '\\';
+        literal += c;
+    }
+    literal += '"';
+}
+
 bool array_literal(std::string_view json, std::string& literal) {
     auto items = nlohmann::json::parse(json, nullptr, false);
     if (!items.is_array())
@@ -105,13 +115,7 @@ bool array_literal(std::string_view json, std::string& literal) {
         }
         if (!item.is_string())
             return false;
-        literal += '"';
-        for (char c : item.get_ref<const std::string&>()) {
-            if (c == '"' || c == '\\')
-                literal += '\\';
-            literal += c;
-        }
-        literal += '"';
+        append_array_item(literal, item.get_ref<const std::string&>());
     }
     literal += '}';
     return true;

@@ -20,6 +20,9 @@ std::string instant_text(std::string_view text);
 // A one-dimensional text array ("{a,\"b c\",NULL}") as a JSON array of texts and nulls.
 std::string array_json(std::string_view text);
 
+// One item of an array literal, quoted, so that the server reads it as the array's element type.
+void append_array_item(std::string& literal, std::string_view item);
+
 // A JSON array of texts (the service's form of a text array) as an array literal the server reads.
 // Answers false for anything that is not such an array.
 bool array_literal(std::string_view json, std::string& literal);
