@@ -25,6 +25,11 @@ test('a champion chosen by its initials fills the four tabs from the service', a
   // The placeholder's own example: both names begin with those consonants, in catalogue order.
   await game.search('ㅇㅈㄹ');
   await expect(game.options.getByRole('button')).toHaveText(['아지르 Azir', '이즈리얼 Ezreal']);
+  // The arrows move the highlight while the caret stays in the field; typing starts it from the top.
+  await game.picker.press('ArrowDown');
+  await expect(game.options.getByRole('button').nth(1)).toHaveAttribute('aria-current', 'true');
+  await expect(game.picker).toBeFocused();
+  await page.screenshot({ path: testInfo.outputPath('game-picker.png') });
   await game.picker.press('End');
   await game.picker.pressSequentially('ㅇ');
   await expect(game.options.getByRole('button')).toHaveText(['이즈리얼 Ezreal']);

@@ -10,12 +10,15 @@ export interface ChampionPickerProps {
 
 /**
  * The chosen champion with "챔피언 바꾸기", or, while changing (always when none is chosen), a field
- * whose ranked list appears as soon as something is typed. Enter takes the first of the list, also
- * while the list is hidden; Escape goes back to the chosen champion.
+ * whose ranked list appears as soon as something is typed. The arrow keys move the highlight through the
+ * list without leaving the field; Enter takes the highlighted one (the first, until an arrow is pressed),
+ * also while the list is hidden; Escape goes back to the chosen champion.
  */
 export function ChampionPicker({ index, chosen, onChoose }: ChampionPickerProps) {
   const [changing, setChanging] = useState(false);
   const [query, setQuery] = useState('');
+  // The highlighted row of the list; typing starts again from its first row.
+  const [active, setActive] = useState(0);
   // Where the keyboard goes after the next draw: into the field after "챔피언 바꾸기", back to that
   // link after a choice made in the field or the list.
   const focusNext = useRef<'field' | 'link' | null>(null);
@@ -24,6 +27,13 @@ export function ChampionPicker({ index, chosen, onChoose }: ChampionPickerProps)
 
   const showField = chosen === null || changing;
   const ranked = useMemo(() => (index === null ? [] : rankChampions(query, index)), [query, index]);
+  const highlighted = Math.min(active, ranked.length - 1);
+  const list = useRef<HTMLDivElement>(null);
+
+  // A long list keeps the highlighted row in view as the arrows move it.
+  useEffect(() => {
+    list.current?.querySelector('.game__option--active')?.scrollIntoView?.({ block: 'nearest' });
+  }, [highlighted]);
 
   useEffect(() => {
     if (focusNext.current === 'field') field.current?.focus();
@@ -34,8 +44,13 @@ export function ChampionPicker({ index, chosen, onChoose }: ChampionPickerProps)
   function choose(champion: ChampionEntry) {
     onChoose(champion);
     setChanging(false);
-    setQuery('');
+    changeQuery('');
     focusNext.current = 'link';
+  }
+
+  function changeQuery(text: string) {
+    setQuery(text);
+    setActive(0);
   }
 
   function handleKeyDown(event: KeyboardEvent<HTMLInputElement>) {
@@ -43,12 +58,17 @@ export function ChampionPicker({ index, chosen, onChoose }: ChampionPickerProps)
     if (event.nativeEvent.isComposing || event.keyCode === 229) return;
     if (event.key === 'Enter') {
       event.preventDefault();
-      const first = ranked[0];
-      if (first) choose(first);
+      const picked = ranked[Math.max(highlighted, 0)];
+      if (picked) choose(picked);
+    } else if ((event.key === 'ArrowDown' || event.key === 'ArrowUp') && query.trim() !== '' && ranked.length > 0) {
+      // The caret stays where it is; the arrows belong to the list while it shows.
+      event.preventDefault();
+      const step = event.key === 'ArrowDown' ? 1 : -1;
+      setActive(Math.min(Math.max(highlighted + step, 0), ranked.length - 1));
     } else if (event.key === 'Escape' && chosen !== null) {
       event.preventDefault();
       setChanging(false);
-      setQuery('');
+      changeQuery('');
       focusNext.current = 'link';
     }
   }
@@ -62,7 +82,7 @@ export function ChampionPicker({ index, chosen, onChoose }: ChampionPickerProps)
           type="button"
           className="game__link"
           onClick={() => {
-            setQuery('');
+            changeQuery('');
             setChanging(true);
             focusNext.current = 'field';
           }}
@@ -82,15 +102,21 @@ export function ChampionPicker({ index, chosen, onChoose }: ChampionPickerProps)
         aria-label="챔피언 찾기"
         placeholder={index === null ? '챔피언 목록 받는 중…' : '챔피언 이름 (초성도 돼요: ㅇㅈㄹ)'}
         value={query}
-        onChange={(event) => setQuery(event.target.value)}
+        onChange={(event) => changeQuery(event.target.value)}
         onKeyDown={handleKeyDown}
       />
       {query.trim() !== '' ?
-        <div className="game__options" role="group" aria-label="찾은 챔피언">
+        <div ref={list} className="game__options" role="group" aria-label="찾은 챔피언">
           {ranked.length === 0 ?
             <p className="game__note">그런 챔피언이 없어요</p>
-          : ranked.map((champion) => (
-              <button key={String(champion.id)} type="button" className="game__option" onClick={() => choose(champion)}>
+          : ranked.map((champion, row) => (
+              <button
+                key={String(champion.id)}
+                type="button"
+                className={row === highlighted ? 'game__option game__option--active' : 'game__option'}
+                aria-current={row === highlighted ? 'true' : undefined}
+                onClick={() => choose(champion)}
+              >
                 {champion.name} <small>{champion.nameEn}</small>
               </button>
             ))

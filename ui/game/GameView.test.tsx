@@ -120,6 +120,40 @@ describe('the game view', () => {
     expect(document.activeElement).toBe(screen.getByRole('button', { name: '챔피언 바꾸기' }));
   });
 
+  it('moves through the found champions with the arrow keys and takes the highlighted one with Enter', async () => {
+    const hand = handCalls();
+    render(<GameView calls={hand.calls} />);
+    await hand.answer('champions', CATALOGUE);
+    fireEvent.change(picker(), { target: { value: 'i' } });
+    const rows = () => screen.getAllByRole('button').filter((button) => button.classList.contains('game__option'));
+    const names = rows().map((row) => row.textContent);
+    expect(names.length).toBeGreaterThanOrEqual(2);
+    const highlighted = () => rows().findIndex((row) => row.getAttribute('aria-current') === 'true');
+    expect(highlighted()).toBe(0);
+
+    // The highlight stops at both ends of the list, and typing starts it from the top again.
+    const steps: [string, number][] = [
+      ['ArrowUp', 0],
+      ['ArrowDown', 1],
+      ...names.slice(2).map((_, at): [string, number] => ['ArrowDown', at + 2]),
+      ['ArrowDown', names.length - 1],
+    ];
+    for (const [key, expected] of steps) {
+      fireEvent.keyDown(picker(), { key });
+      expect(highlighted()).toBe(expected);
+    }
+    fireEvent.change(picker(), { target: { value: 'in' } });
+    expect(highlighted()).toBe(0);
+    fireEvent.change(picker(), { target: { value: 'i' } });
+    fireEvent.keyDown(picker(), { key: 'ArrowDown' });
+    // An arrow pressed while the input method composes belongs to the composition.
+    fireEvent.keyDown(picker(), { key: 'ArrowDown', isComposing: true });
+    expect(highlighted()).toBe(1);
+    fireEvent.keyDown(picker(), { key: 'Enter' });
+    expect(screen.getByRole('button', { name: '챔피언 바꾸기' })).toBeTruthy();
+    expect(names[1]).toContain(document.querySelector('.game__picked strong')?.textContent);
+  });
+
   it('drops an answer that arrives after the champion changed', async () => {
     localStorage.setItem('neugeut.game', JSON.stringify({ championId: 'Ahri', tab: 'augments' }));
     const hand = handCalls();
