@@ -1,6 +1,6 @@
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { InvestScreen, type InvestCalls } from './InvestPage';
+import { InvestScreen, sampleNote, type InvestCalls } from './InvestPage';
 import type { TradeJournal } from './investData';
 import type { Candle } from './indicators';
 import type { NewsItem } from './marketData';
@@ -34,6 +34,7 @@ const QUOTES: QuoteSet = {
   missing: [],
   sample: false,
   samples: {},
+  sampleKinds: [],
 };
 
 type CallName = 'load' | 'quotes' | 'counts' | 'delete' | 'add' | 'search' | 'sync' | 'candles' | 'news';
@@ -400,5 +401,16 @@ describe('the monthly review', () => {
       '12월',
     ]);
     expect(items()).toEqual(['12. 15.애플 매수 1 @ $103.00이유 안 적음산 뒤 -2.91%']);
+  });
+});
+
+describe('the sample note', () => {
+  it.each([
+    [['fx'], '환율은 실제 시장 값이 아니라 만들어 낸 예시예요'],
+    [['price', 'candles'], '현재가·차트는 실제 시장 값이 아니라 만들어 낸 예시예요'],
+    [['price', 'fx', 'candles', 'news'], '현재가·환율·차트·소식은 실제 시장 값이 아니라 만들어 낸 예시예요'],
+    [[], '현재가·환율·차트·소식은 실제 시장 값이 아니라 만들어 낸 예시예요'],
+  ] as const)('names only what is made up: %j', (kinds, note) => {
+    expect(sampleNote(kinds)).toBe(note);
   });
 });

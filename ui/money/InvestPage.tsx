@@ -18,7 +18,15 @@ import {
   searchInstruments,
   syncInstrument,
 } from './investData';
-import { displayName, NO_SAMPLE_PARTS, type Instrument, type SampleParts, type Trade } from './portfolio';
+import {
+  displayName,
+  NO_SAMPLE_PARTS,
+  SAMPLE_KINDS,
+  type Instrument,
+  type SampleKind,
+  type SampleParts,
+  type Trade,
+} from './portfolio';
 import { countRecentNews, loadCandles, loadNews, type BackfillCalls, type NewsItem } from './marketData';
 import { NewsCard } from './NewsCard';
 import { ReviewCard } from './ReviewCard';
@@ -89,7 +97,7 @@ export function InvestScreen({ calls }: { calls: InvestCalls }) {
           <p className="page__sub">정보 정리용이에요. 투자 판단은 본인이 해요</p>
           {journal?.sample ? (
             <p className="invest__sample">
-              <Tag tone="danger">샘플 데이터</Tag> 현재가·환율·차트·소식은 실제 시장 값이 아니라 만들어 낸 예시예요
+              <Tag tone="danger">샘플 데이터</Tag> {sampleNote(journal.sampleKinds)}
             </p>
           ) : null}
         </div>
@@ -146,6 +154,19 @@ export function InvestScreen({ calls }: { calls: InvestCalls }) {
  * journal read after a delete is on screen and nothing else took the focus (the trades card keeps it on
  * the next line when it is still there), it goes to the first holding, or to "매매 기록 추가" without one.
  */
+const SAMPLE_KIND_NAMES: Record<SampleKind, string> = { price: '현재가', fx: '환율', candles: '차트', news: '소식' };
+
+/**
+ * The page's sample note, naming only what is made up ("환율은 …", "현재가·차트는 …"); a sample that
+ * does not say what it made up is taken as all of it.
+ */
+export function sampleNote(kinds: readonly SampleKind[]): string {
+  const names = (kinds.length > 0 ? kinds : SAMPLE_KINDS).map((kind) => SAMPLE_KIND_NAMES[kind]).join('·');
+  const last = names.charCodeAt(names.length - 1) - 0xac00;
+  const topic = last >= 0 && last < 11172 && last % 28 !== 0 ? '은' : '는';
+  return `${names}${topic} 실제 시장 값이 아니라 만들어 낸 예시예요`;
+}
+
 function useKeyboardPlaceAfterDelete(
   journal: LoadedJournal | null,
   addButton: RefObject<HTMLButtonElement | null>,

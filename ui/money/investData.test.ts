@@ -72,6 +72,7 @@ describe('the quotes answer', () => {
       missing: [{ reason: 'no_key' }],
       sample: false,
       samples: {},
+      sampleKinds: [],
     });
   });
 
@@ -102,7 +103,21 @@ describe('the quotes answer', () => {
     expect(quotes.fx).toBeNull();
   });
 
+  it.each([
+    ['real figures', { quotes: { '1': { price: 1 } }, fx: { rate: 1400 }, sample: false }, []],
+    ['only the rate', { quotes: { '1': { price: 1 } }, fx: { rate: 1400, sample: true }, sample: true }, ['fx']],
+    [
+      'an offline coin with its chart, and real news',
+      { quotes: { '1': { price: 1, sample: true } }, fx: { rate: 1400 }, sample: true, samples: { '1': ['price', 'candles'] } },
+      ['price', 'candles'],
+    ],
+    ['news only, named per instrument', { quotes: {}, sample: false, samples: { '2': ['news'], '3': 'news' } }, ['news']],
+    ['a sample that does not say what it made up', { quotes: {}, source: '샘플 시세 (로컬 서비스)' }, ['price', 'fx', 'candles', 'news']],
+  ])('names the kinds of made-up figures: %s', (_, answer, kinds) => {
+    expect(toQuoteSet(answer).sampleKinds).toEqual(kinds);
+  });
+
   it('an answer of the wrong shape is the empty quote set', () => {
-    expect(toQuoteSet('<html>')).toEqual({ quotes: {}, fx: null, missing: [], sample: false, samples: {} });
+    expect(toQuoteSet('<html>')).toEqual({ quotes: {}, fx: null, missing: [], sample: false, samples: {}, sampleKinds: [] });
   });
 });

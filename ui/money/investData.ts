@@ -6,7 +6,16 @@
 import { FunctionsHttpError, type SupabaseClient } from '@supabase/supabase-js';
 import { supabase } from '../foundation/service';
 import { errorSentence, failWith } from '../foundation/serviceErrors';
-import { EMPTY_QUOTES, type Instrument, type Quote, type QuoteSet, type SampleParts, type Trade } from './portfolio';
+import {
+  EMPTY_QUOTES,
+  SAMPLE_KINDS,
+  type Instrument,
+  type Quote,
+  type QuoteSet,
+  type SampleKind,
+  type SampleParts,
+  type Trade,
+} from './portfolio';
 import { reasonToStore, type NewTrade } from './tradeRules';
 
 export const INSTRUMENT_COLUMNS = 'id, kind, symbol, name, name_ko, news_keywords, currency';
@@ -218,6 +227,25 @@ function samplePartsOf(answer: Record<string, unknown>, quotes: Record<string, Q
   return samples;
 }
 
+/**
+ * Which kinds of figures are made up: prices and the rate say so themselves, candles and news (and
+ * prices again) in the per-instrument list. An answer that only says it is a sample names them all.
+ */
+function sampleKindsOf(answer: Record<string, unknown>): SampleKind[] {
+  const kinds = new Set<string>();
+  if (isObject(answer.quotes)) {
+    for (const value of Object.values(answer.quotes)) if (isObject(value) && value.sample === true) kinds.add('price');
+  }
+  if (isObject(answer.fx) && answer.fx.sample === true) kinds.add('fx');
+  if (isObject(answer.samples)) {
+    for (const parts of Object.values(answer.samples)) {
+      if (Array.isArray(parts)) for (const part of parts) if (typeof part === 'string') kinds.add(part);
+    }
+  }
+  const named = SAMPLE_KINDS.filter((kind) => kinds.has(kind));
+  return named.length === 0 && isSample(answer) ? [...SAMPLE_KINDS] : named;
+}
+
 /** The quotes answer as the page uses it; parts of the wrong shape are left out. */
 export function toQuoteSet(answer: unknown): QuoteSet {
   if (!isObject(answer)) return EMPTY_QUOTES;
@@ -240,6 +268,7 @@ export function toQuoteSet(answer: unknown): QuoteSet {
     missing,
     sample: isSample(answer),
     samples: samplePartsOf(answer, quotes),
+    sampleKinds: sampleKindsOf(answer),
   };
 }
 

@@ -49,6 +49,10 @@ export interface SampleParts {
 
 export const NO_SAMPLE_PARTS: SampleParts = { candles: false, news: false };
 
+/** What the service can make up when a market source cannot be reached, in the order the page names them. */
+export const SAMPLE_KINDS = ['price', 'fx', 'candles', 'news'] as const;
+export type SampleKind = (typeof SAMPLE_KINDS)[number];
+
 export interface QuoteSet {
   quotes: Record<string, Quote>;
   fx: { rate: number } | null;
@@ -57,9 +61,11 @@ export interface QuoteSet {
   sample: boolean;
   /** By instrument id, for instruments whose candles or news are made up. */
   samples: Record<string, SampleParts>;
+  /** Which kinds of figures in the answer are made up, so a note names only those. */
+  sampleKinds: readonly SampleKind[];
 }
 
-export const EMPTY_QUOTES: QuoteSet = { quotes: {}, fx: null, missing: [], sample: false, samples: {} };
+export const EMPTY_QUOTES: QuoteSet = { quotes: {}, fx: null, missing: [], sample: false, samples: {}, sampleKinds: [] };
 
 export interface HoldingRow {
   instrument: Instrument;

@@ -5,6 +5,7 @@ import {
   type Instrument,
   type PortfolioValuation,
   type QuoteSet,
+  type SampleKind,
   type SampleParts,
   type Trade,
 } from './portfolio';
@@ -30,6 +31,8 @@ export interface LoadedJournal {
   sample: boolean;
   /** Instruments whose stored candles or news are made up. */
   samples: Record<string, SampleParts>;
+  /** The kinds of figures on the page that are made up. */
+  sampleKinds: readonly SampleKind[];
   /** Items of the last 24 hours per instrument; instruments without news are absent. */
   newsCounts: ReadonlyMap<string, number>;
 }
@@ -51,6 +54,7 @@ export function journalOf(
     noKey: quotes.missing.some((item) => item.reason === 'no_key'),
     sample: quotes.sample,
     samples: quotes.samples,
+    sampleKinds: quotes.sampleKinds,
     newsCounts,
   };
 }

@@ -143,6 +143,7 @@ function sampleData() {
     fx: { rate: 1_380 },
     missing: [],
     sample: true,
+    sampleKinds: ['price', 'fx'],
     samples: {},
   };
   return { report, diet, week, month, journal, quotes };

@@ -151,7 +151,7 @@ function callsFor(journal: () => Promise<TradeJournal>, quotes: () => Promise<Qu
 async function renderJournal(count: number, runs: number) {
   const instruments = instrumentsOf(INSTRUMENTS);
   const journal: TradeJournal = { trades: journalOf(count, instruments), instruments: new Map(instruments.map((i) => [i.id, i])) };
-  const quoteSet: QuoteSet = { quotes: quotesOf(instruments), fx: { rate: 1_400 }, missing: [], sample: false, samples: {} };
+  const quoteSet: QuoteSet = { quotes: quotesOf(instruments), fx: { rate: 1_400 }, missing: [], sample: false, samples: {}, sampleKinds: [] };
   const laidOut: number[] = [];
   const frames: number[] = [];
   for (let run = -1; run < runs; run++) {
@@ -330,7 +330,7 @@ async function mountChartCard() {
 function show(count: number) {
   const instruments = instrumentsOf(INSTRUMENTS);
   const journal: TradeJournal = { trades: journalOf(count, instruments), instruments: new Map(instruments.map((i) => [i.id, i])) };
-  const quoteSet: QuoteSet = { quotes: quotesOf(instruments), fx: { rate: 1_400 }, missing: [], sample: true, samples: {} };
+  const quoteSet: QuoteSet = { quotes: quotesOf(instruments), fx: { rate: 1_400 }, missing: [], sample: true, samples: {}, sampleKinds: ['price', 'fx'] };
   createRoot(document.getElementById('root')!).render(
     <InvestScreen calls={callsFor(async () => journal, async () => quoteSet)} />,
   );
