@@ -210,6 +210,43 @@ describe('a reply from the model', () => {
     expect(of(events, 'done')).toHaveLength(1);
     await vi.waitFor(() => expect(service.errorOutput()).toContain('not JSON'), { timeout: 10_000 });
   });
+
+  it('reads a whole completion from a provider that ignores the stream asked for', async () => {
+    const { client, token } = await account();
+    const completion = {
+      id: 'chatcmpl-fake',
+      object: 'chat.completion',
+      created: 1_765_000_000,
+      model: MODEL,
+      choices: [
+        {
+          index: 0,
+          message: {
+            role: 'assistant',
+            content: '[look:casual/default]택시 12,000원, 적어 둘까?',
+            tool_calls: [
+              { id: 'call_taxi', type: 'function', function: { name: 'record_money', arguments: '{"kind":"expense","amount_krw":12000,"category":"교통","memo":"택시"}' } },
+            ],
+          },
+          finish_reason: 'tool_calls',
+        },
+      ],
+      usage: { prompt_tokens: 700, completion_tokens: 40, total_tokens: 740 },
+    };
+    fake.answer('택시 만2천원', { headers: { 'content-type': 'application/json; charset=utf-8' }, body: JSON.stringify(completion) });
+    const events = await talk(token, '택시 만2천원');
+    expect(kinds(events)).toEqual(['meta', 'look', 'delta', 'action', 'done']);
+    expect(textOf(events)).toBe('택시 12,000원, 적어 둘까?');
+    expect(of(events, 'action')[0]!.action).toMatchObject({ kind: 'ledger_entry', status: 'pending' });
+    const { data: calls } = await client.from('llm_calls').select('status, input_tokens, output_tokens');
+    expect(calls).toEqual([{ status: 'ok', input_tokens: 700, output_tokens: 40 }]);
+
+    // A whole answer that is not a completion is a failed reply, not an empty one.
+    fake.answer('이상한 답', { headers: { 'content-type': 'application/json' }, body: JSON.stringify({ object: 'list', data: [] }) });
+    const odd = await talk(token, '이상한 답');
+    expect(kinds(odd)).toContain('error');
+    expect(of(odd, 'done')).toHaveLength(0);
+  });
 });
 
 describe('when the provider fails', () => {

@@ -65,7 +65,11 @@ CompletionReader::Step CompletionReader::read(std::string_view data,
                 return Step::Failed;
             }
         }
+        // A provider that answers the whole reply at once, though a stream was asked for, puts it in
+        // `message`, which has the fields of one big delta.
         auto delta = choice.find("delta");
+        if (delta == choice.end())
+            delta = choice.find("message");
         if (delta == choice.end() || !delta->is_object())
             continue;
         if (auto content = delta->find("content"); content != delta->end() && content->is_string()) {

@@ -6,6 +6,7 @@
 // provider reports inside the stream. It follows what the runtimes really send: llama.cpp's server puts
 // usage and timings in its stopping chunk, Ollama sends a whole tool call in one chunk and numbers every
 // call of a batch 0, vLLM and OpenAI split arguments over many chunks and send usage after the stop.
+// A whole chat completion (a provider that ignores `stream`) reads as one chunk with its `message`.
 
 #include <cstdint>
 #include <functional>

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <charconv>
 #include <chrono>
 #include <iostream>
@@ -109,6 +110,14 @@ std::size_t HttpStreams::State::on_header(char* data, std::size_t size, std::siz
     std::string_view line(data, size * count);
     if (starts_with_lower(line, "http/")) {
         transfer.head.retry_after_s.reset(); // a new answer's headers begin
+        transfer.head.content_type.clear();
+    } else if (starts_with_lower(line, "content-type:")) {
+        std::string_view value = trimmed(line.substr(13));
+        value = trimmed(value.substr(0, value.find(';')));
+        transfer.head.content_type.assign(value);
+        std::transform(transfer.head.content_type.begin(), transfer.head.content_type.end(),
+                       transfer.head.content_type.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     } else if (starts_with_lower(line, "retry-after:")) {
         std::string_view value = trimmed(line.substr(12));
         long seconds = 0;

@@ -30,6 +30,7 @@ class HttpStreams {
     struct Head {
         long status = 0;
         std::optional<long> retry_after_s;
+        std::string content_type; // the media type, lower case, without its parameters
     };
     struct End {
         enum class Kind { Complete, Failed, Cancelled } kind = Kind::Complete;

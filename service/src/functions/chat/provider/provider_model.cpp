@@ -25,6 +25,8 @@ constexpr int SEOUL_MINUTES = 9 * 60;
 // A rate limit that clears this soon is waited out once, before any text was shown.
 constexpr long RETRY_WITHIN_S = 5;
 constexpr std::size_t ERROR_BODY_LIMIT = 16 * 1024;
+// Above what the reader keeps of a reply (its text and 16 tool calls of 64 KiB).
+constexpr std::size_t WHOLE_ANSWER_LIMIT = 4 * 1024 * 1024;
 constexpr std::size_t LOG_LIMIT = 300;
 
 void log_line(const std::string& text) {
@@ -111,6 +113,7 @@ class ProviderModel::Reply : public std::enable_shared_from_this<Reply> {
     void on_head(const HttpStreams::Head& head) {
         m_status = head.status;
         m_retry_after = head.retry_after_s;
+        m_whole = head.content_type == "application/json";
     }
 
     bool on_body(std::string_view bytes) {
@@ -118,6 +121,14 @@ class ProviderModel::Reply : public std::enable_shared_from_this<Reply> {
             if (m_error_body.size() < ERROR_BODY_LIMIT)
                 m_error_body.append(bytes.substr(0, ERROR_BODY_LIMIT - m_error_body.size()));
             return true;
+        }
+        if (m_whole) {
+            // Some servers ignore `stream` and answer the whole completion once it is written.
+            if (m_whole_body.size() + bytes.size() > WHOLE_ANSWER_LIMIT)
+                m_stream_error = "the provider's answer was not a stream and longer than the limit";
+            else
+                m_whole_body.append(bytes);
+            return m_stream_error.empty();
         }
         bool whole = m_sse.push(bytes, [this](const SseEvent& event) { on_event(event); });
         if (!whole && m_stream_error.empty())
@@ -166,9 +177,12 @@ class ProviderModel::Reply : public std::enable_shared_from_this<Reply> {
     }
 
     void on_end(const HttpStreams::End& end) {
-        if (m_status >= 200 && m_status < 300 && m_stream_error.empty() && !m_done)
-            if (auto last = m_sse.finish())
+        if (m_status >= 200 && m_status < 300 && m_stream_error.empty() && !m_done) {
+            if (m_whole)
+                on_event(SseEvent{"message", std::move(m_whole_body)});
+            else if (auto last = m_sse.finish())
                 on_event(*last);
+        }
         if (m_malformed > 0)
             log_line("the model provider sent " + std::to_string(m_malformed) +
                      " chunk(s) that were not JSON; they were skipped");
@@ -334,6 +348,9 @@ class ProviderModel::Reply : public std::enable_shared_from_this<Reply> {
     std::size_t m_written_bytes = 0;
     std::size_t m_malformed = 0;
     std::string m_stream_error;
+    // The answer is one JSON completion, not a stream: its body is read whole.
+    bool m_whole = false;
+    std::string m_whole_body;
     bool m_done = false;
     bool m_look_sent = false;
 };
