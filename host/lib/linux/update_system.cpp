@@ -339,10 +339,11 @@ Result<std::string> LinuxUpdateSystem::fetch(const std::string& url, std::chrono
     curl_easy_setopt(easy.get(), CURLOPT_WRITEFUNCTION, on_document);
     curl_easy_setopt(easy.get(), CURLOPT_WRITEDATA, static_cast<void*>(&transfer));
     const auto code = curl_easy_perform(easy.get());
+    // The reason alone: the screens already open the sentence with "업데이트를 확인하지 못했어요: ".
     if (transfer.too_large)
-        return fail(std::string("업데이트 정보를 받지 못했어요: 파일이 너무 커요"));
+        return fail(std::string("업데이트 정보 파일이 너무 커요"));
     if (code != CURLE_OK)
-        return fail("업데이트 정보를 받지 못했어요: " + failure_text(transfer, code));
+        return fail(failure_text(transfer, code));
     return std::move(transfer.body);
 }
 

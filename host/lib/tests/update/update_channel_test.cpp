@@ -260,8 +260,7 @@ TEST_F(UpdateChannel, OnlyTheSystemsAuthoritiesAreTrustedWithoutTheTestSetting) 
     updates::Updater updater(settings(), *system);
     auto refused = updater.check({});
     ASSERT_FALSE(refused);
-    EXPECT_TRUE(refused.error().message.starts_with("업데이트 정보를 받지 못했어요: "))
-        << refused.error().message;
+    EXPECT_EQ(refused.error().message, "서버와 안전하게 연결하지 못했어요");
 }
 
 TEST_F(UpdateChannel, TellsHowACopyWasInstalledFromItsPlace) {
