@@ -149,11 +149,6 @@ export function InvestScreen({ calls }: { calls: InvestCalls }) {
   );
 }
 
-/**
- * Deleting a holding's last trade takes its whole panel away, and the keyboard focus with it. Once the
- * journal read after a delete is on screen and nothing else took the focus (the trades card keeps it on
- * the next line when it is still there), it goes to the first holding, or to "매매 기록 추가" without one.
- */
 const SAMPLE_KIND_NAMES: Record<SampleKind, string> = { price: '현재가', fx: '환율', candles: '차트', news: '소식' };
 
 /**
@@ -167,6 +162,11 @@ export function sampleNote(kinds: readonly SampleKind[]): string {
   return `${names}${topic} 실제 시장 값이 아니라 만들어 낸 예시예요`;
 }
 
+/**
+ * Deleting a holding's last trade takes its whole panel away, and the keyboard focus with it. Once the
+ * journal read after a delete is on screen and nothing else took the focus (the trades card keeps it on
+ * the next line when it is still there), it goes to the first holding, or to "매매 기록 추가" without one.
+ */
 function useKeyboardPlaceAfterDelete(
   journal: LoadedJournal | null,
   addButton: RefObject<HTMLButtonElement | null>,
