@@ -70,11 +70,19 @@ export function honorificLabel(profile: Pick<Profile, 'honorific'> | null | unde
 const FIRST_SYLLABLE = 0xac00;
 const LAST_SYLLABLE = 0xd7a3;
 
+// Whether a word ends in a Hangul syllable with a final consonant (받침), which picks the particle after
+// it; null when its last letter is no Hangul syllable.
+export function endsWithFinalConsonant(word: string): boolean | null {
+  const last = Array.from(word).at(-1);
+  const code = last === undefined ? undefined : last.codePointAt(0);
+  if (code === undefined || code < FIRST_SYLLABLE || code > LAST_SYLLABLE) return null;
+  return (code - FIRST_SYLLABLE) % 28 !== 0;
+}
+
 // The nickname as it is called out to: 야 after a syllable with no final consonant, 아 after one with
 // a final consonant, and a comma after anything that is not a Hangul syllable.
 export function vocativeOf(nickname: string): string {
-  const last = Array.from(nickname).at(-1);
-  const code = last === undefined ? undefined : last.codePointAt(0);
-  if (code === undefined || code < FIRST_SYLLABLE || code > LAST_SYLLABLE) return `${nickname},`;
-  return (code - FIRST_SYLLABLE) % 28 === 0 ? `${nickname}야` : `${nickname}아`;
+  const final = endsWithFinalConsonant(nickname);
+  if (final === null) return `${nickname},`;
+  return final ? `${nickname}아` : `${nickname}야`;
 }
