@@ -1,5 +1,6 @@
 import type { SupabaseClient } from '@supabase/supabase-js';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { dayKeyOf } from '../foundation/days';
 import { clientFor, signedUpClient, startService, type RunningService } from '../../service/tests/support/service';
 import { addTrade, deleteTrade, fetchQuotes, loadTrades, searchInstruments, syncInstrument } from './investData';
 import { countRecentNews, cutoffDay, loadCandles, loadCandlesWithBackfill, loadNews } from './marketData';
@@ -65,7 +66,7 @@ describe('price history', () => {
   it('reads from the cut-off day, oldest first, at most 1,000 rows', async () => {
     // The cut-off is a UTC day, but the market dates its bars by the day in Korea, which from 15:00 UTC
     // is already tomorrow: the newest bar may be one day past today in UTC.
-    const seoulToday = new Date(Date.now() + 9 * 3_600_000).toISOString().slice(0, 10);
+    const seoulToday = dayKeyOf(new Date());
     const daysFrom = (days: number) => (Date.parse(seoulToday) - Date.parse(cutoffDay(days))) / 86_400_000 + 1;
     const candles = await loadCandles('1', 800, new Date(), demo);
     expect(candles.length).toBeGreaterThan(700);
