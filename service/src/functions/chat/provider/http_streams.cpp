@@ -1,10 +1,10 @@
 #include "functions/chat/provider/http_streams.hpp"
 
+#include "functions/korean.hpp"
 #include "net/curl.hpp"
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <charconv>
 #include <chrono>
 #include <iostream>
@@ -114,10 +114,7 @@ std::size_t HttpStreams::State::on_header(char* data, std::size_t size, std::siz
     } else if (starts_with_lower(line, "content-type:")) {
         std::string_view value = trimmed(line.substr(13));
         value = trimmed(value.substr(0, value.find(';')));
-        transfer.head.content_type.assign(value);
-        std::transform(transfer.head.content_type.begin(), transfer.head.content_type.end(),
-                       transfer.head.content_type.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        transfer.head.content_type = lower_ascii(value);
     } else if (starts_with_lower(line, "retry-after:")) {
         std::string_view value = trimmed(line.substr(12));
         long seconds = 0;
