@@ -84,7 +84,6 @@ if (command === 'case') {
     console.log(`FAILED ${title}`);
     if (text) console.log(text);
   }
-  for (const { title } of failures) console.log(`FAILED ${title}`);
   console.log(`${passed} passed, ${failed} failed`);
   process.exit(failed > 0 || passed === 0 ? 1 : 0);
 } else {

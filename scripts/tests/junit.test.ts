@@ -42,7 +42,7 @@ it('shows a script failure with its message, unescaped, and counts skipped cases
     'vitest.xml': `<testsuite><testcase classname="ui/a.test.ts" name="adds &gt; numbers"><failure message="expected 1 to be 2">AssertionError: expected &lt;1&gt; to be 2</failure></testcase><testcase classname="ui/a.test.ts" name="later"><skipped/></testcase></testsuite>`,
   });
   expect(code).toBe(1);
-  expect(out).toContain('FAILED vitest.xml: ui/a.test.ts › adds > numbers');
+  expect(out.split('\n').filter((line) => line.startsWith('FAILED '))).toEqual(['FAILED vitest.xml: ui/a.test.ts › adds > numbers']);
   expect(out).toContain('AssertionError: expected <1> to be 2');
   expect(out.trimEnd().split('\n').at(-1)).toBe('0 passed, 1 failed');
 });
