@@ -5,6 +5,7 @@ Each picture is one pose of the same figure: the shared head, outfits, arms and 
 and body.py, placed so that the centre of the face falls exactly on the picture's crop centre (the
 point the round avatar is cut around)."""
 
+import json
 import os
 import sys
 
@@ -16,20 +17,19 @@ from sleeping import sleeping
 
 SIZE = 768
 
-# Crop centre of each picture, as fractions of its width and height.
-CROP = {
-    "casual_default": (0.475, 0.165),
-    "casual_suspicious": (0.47, 0.16),
-    "casual_refuse": (0.48, 0.155),
-    "casual_doomed": (0.5, 0.175),
-    "casual_praise": (0.48, 0.17),
-    "casual_nagging": (0.47, 0.165),
-    "casual_sleeping": (0.39, 0.2),
-    "serious_default": (0.475, 0.165),
-    "serious_praise": (0.48, 0.17),
-    "serious_worried": (0.47, 0.165),
-    "master": (0.48, 0.16),
-}
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def read_faces(path):
+    """The crop centre of each picture, as fractions of its width and height, in the file's order.
+
+    The screens cut the round avatar around the same centres, so both read this one table."""
+    with open(path, encoding="utf-8") as f:
+        faces = json.load(f)
+    return {name: (centre["x"], centre["y"]) for name, centre in faces.items()}
+
+
+CROP = read_faces(os.path.join(HERE, "faces.json"))
 
 R, L = -1, 1  # the character's right arm is on the viewer's left
 
@@ -168,7 +168,7 @@ def picture(name):
 
 
 def main():
-    out_dir = os.path.join(os.path.dirname(os.path.abspath(__file__)), "src")
+    out_dir = os.path.join(HERE, "src")
     os.makedirs(out_dir, exist_ok=True)
     names = sys.argv[1:] or list(POSES)
     for name in names:

@@ -1,7 +1,12 @@
+import { readdirSync, readFileSync } from 'node:fs';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { cleanup, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it } from 'vitest';
 import { Mascot } from './Mascot';
-import { PICTURE_NAMES, pictureFor } from './mascot';
+import { MASCOT_EXPRESSIONS, PICTURE_NAMES, pictureFor } from './mascot';
+
+const MASCOT_DIR = resolve(dirname(fileURLToPath(import.meta.url)), '../../assets/mascot');
 
 afterEach(cleanup);
 
@@ -18,6 +23,34 @@ describe('mascot pictures', () => {
     expect(() => render(<Mascot look={{ mode: 'serious', expression: 'sleeping' }} size={36} />)).toThrow(
       '느긋이 이미지가 없어요: serious_sleeping.webp',
     );
+  });
+});
+
+// The picture generator (python) reads the same file, so its shape is checked here as written, not as
+// the screens' types assume it.
+describe('the face table', () => {
+  const table: Record<string, unknown> = JSON.parse(readFileSync(join(MASCOT_DIR, 'faces.json'), 'utf8'));
+
+  it('gives each picture one centre, inside the picture', () => {
+    expect(table).toBeTypeOf('object');
+    expect(Array.isArray(table)).toBe(false);
+    const misshapen = Object.entries(table).filter(([, centre]) => {
+      if (typeof centre !== 'object' || centre === null) return true;
+      if (Object.keys(centre).sort().join() !== 'x,y') return true;
+      return !Object.values(centre).every((value) => typeof value === 'number' && value > 0 && value < 1);
+    });
+    expect(misshapen).toEqual([]);
+  });
+
+  it('names exactly the pictures in the folder, and every look the screens can show', () => {
+    const files = readdirSync(MASCOT_DIR)
+      .filter((file) => file.endsWith('.webp'))
+      .map((file) => file.slice(0, -'.webp'.length));
+    expect(Object.keys(table).sort()).toEqual(files.sort());
+    const looks = Object.entries(MASCOT_EXPRESSIONS).flatMap(([mode, expressions]) =>
+      expressions.map((expression) => `${mode}_${expression}`),
+    );
+    expect(PICTURE_NAMES).toEqual(expect.arrayContaining(looks));
   });
 });
 

@@ -1,13 +1,13 @@
 import type { ComponentType } from 'react';
 import { PageFrame } from './frames';
-import { pageLabel, type PageId } from './pages';
+import type { PageEntry } from './screenRegistry';
 
 // A page that has not been built yet: its frame and title, nothing more.
-export function placeholderPage(id: PageId): ComponentType {
-  const title = pageLabel(id);
+export function placeholderPage(page: PageEntry): ComponentType {
+  const title = page.label;
   function Placeholder() {
     return <PageFrame title={title} />;
   }
-  Placeholder.displayName = `Placeholder(${id})`;
+  Placeholder.displayName = `Placeholder(${page.id})`;
   return Placeholder;
 }

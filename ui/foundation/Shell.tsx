@@ -28,7 +28,7 @@ function useAddress() {
 
 // The root of every set of screens: it tracks the session and the profile and decides which screen
 // fills the window.
-export function Shell({ screens }: { screens: ScreenRegistry }) {
+export function Shell<Id extends string>({ screens }: { screens: ScreenRegistry<Id> }) {
   const { session, loading } = useSessionTracking();
   return (
     <SessionContext.Provider value={session}>
@@ -39,13 +39,13 @@ export function Shell({ screens }: { screens: ScreenRegistry }) {
   );
 }
 
-interface RouteProps {
+interface RouteProps<Id extends string> {
   sessionLoading: boolean;
   signedIn: boolean;
-  screens: ScreenRegistry;
+  screens: ScreenRegistry<Id>;
 }
 
-function Route({ sessionLoading, signedIn, screens }: RouteProps) {
+function Route<Id extends string>({ sessionLoading, signedIn, screens }: RouteProps<Id>) {
   const profile = useProfile();
   const address = useAddress();
   const route = decideRoute({
@@ -75,6 +75,6 @@ function Route({ sessionLoading, signedIn, screens }: RouteProps) {
         </PageBoundary>
       );
     case 'main':
-      return <MainLayout pages={screens.pages} />;
+      return <MainLayout screens={screens} />;
   }
 }

@@ -4,9 +4,9 @@ import { signOut } from './auth';
 import { cx } from './classes';
 import { appInfo, isInHost, type AppInfo } from './host';
 import { Mascot } from './Mascot';
-import { PAGES, type PageId } from './pages';
 import { honorificLabel } from './profile';
 import { useProfile } from './ProfileProvider';
+import type { PageEntry } from './screenRegistry';
 
 // The window shell that draws the host's web views, by the platform the host was built for.
 const SHELL_NAMES: ReadonlyMap<string, string> = new Map([
@@ -56,16 +56,18 @@ export function NavIcon({ path }: { path: string }) {
   );
 }
 
-export interface SidebarProps {
-  current: PageId;
-  onSelect: (page: PageId) => void;
+export interface SidebarProps<Id extends string> {
+  /** The pages in their order, from `ui/app`. */
+  pages: readonly PageEntry<Id>[];
+  current: Id;
+  onSelect: (page: Id) => void;
   /** Drawn at the end of the version line (the update button); only shown inside the host. */
   versionAccessory?: ReactNode;
 }
 
 // The left column of the main layout. It holds no state of its own: the page comes from the shell,
 // the names from the profile holder.
-export function Sidebar({ current, onSelect, versionAccessory }: SidebarProps) {
+export function Sidebar<Id extends string>({ pages, current, onSelect, versionAccessory }: SidebarProps<Id>) {
   const { profile } = useProfile();
   const info = useAppInfo();
   const nickname = profile?.nickname?.trim() ? profile.nickname : '닉네임 없음';
@@ -77,7 +79,7 @@ export function Sidebar({ current, onSelect, versionAccessory }: SidebarProps) {
         <span className="sidebar__brand-name">느긋살이</span>
       </div>
       <nav className="sidebar__nav" aria-label="페이지">
-        {PAGES.map((page) => {
+        {pages.map((page) => {
           const active = page.id === current;
           return (
             <button

@@ -1,5 +1,7 @@
 // The mascot 느긋이: which pictures exist, where each face sits, and the geometry of the round avatar.
 
+import faces from '../../assets/mascot/faces.json';
+
 export type MascotMode = 'casual' | 'serious';
 
 /** A look as the screens carry it: a mode and an expression, possibly not one the pictures have. */
@@ -15,20 +17,18 @@ export const MASCOT_EXPRESSIONS = {
 
 export const MODE_LABELS: Record<MascotMode, string> = { casual: '백수 모드', serious: '진지 모드' };
 
-/** The centre of the face in each picture, as fractions of its width and height from the top left. */
-export const FACE_CENTRES = {
-  casual_default: { x: 0.475, y: 0.165 },
-  casual_suspicious: { x: 0.47, y: 0.16 },
-  casual_refuse: { x: 0.48, y: 0.155 },
-  casual_doomed: { x: 0.5, y: 0.175 },
-  casual_praise: { x: 0.48, y: 0.17 },
-  casual_nagging: { x: 0.47, y: 0.165 },
-  casual_sleeping: { x: 0.39, y: 0.2 },
-  serious_default: { x: 0.475, y: 0.165 },
-  serious_praise: { x: 0.48, y: 0.17 },
-  serious_worried: { x: 0.47, y: 0.165 },
-  master: { x: 0.48, y: 0.16 },
-} as const satisfies Record<string, { x: number; y: number }>;
+/** Where the face sits in a picture, as fractions of its width and height from the top left. */
+export interface FaceCentre {
+  x: number;
+  y: number;
+}
+
+/**
+ * The centre of the face in each picture. One table serves both the picture generator, which draws
+ * each pose around it, and the screens, which cut the round avatar around it; its names are the
+ * pictures there are.
+ */
+export const FACE_CENTRES: Readonly<Record<keyof typeof faces, FaceCentre>> = faces;
 
 export type PictureName = keyof typeof FACE_CENTRES;
 
@@ -58,7 +58,7 @@ function isPictureName(name: string): name is PictureName {
 export interface Picture {
   name: PictureName;
   url: string;
-  centre: { x: number; y: number };
+  centre: FaceCentre;
 }
 
 /** The named picture, or an error naming the file that does not exist. */
@@ -78,7 +78,7 @@ export interface AvatarBox {
  * Where the picture goes inside a round avatar of the given diameter: scaled to three times the
  * diameter and shifted so that the face centre falls on the circle's centre.
  */
-export function avatarBox(centre: { x: number; y: number }, size: number): AvatarBox {
+export function avatarBox(centre: FaceCentre, size: number): AvatarBox {
   const side = 3 * size;
   return { left: size / 2 - centre.x * side, top: size / 2 - centre.y * side, side };
 }

@@ -1,10 +1,12 @@
-import { memo, useEffect, useMemo, useRef, useState } from 'react';
+import { memo, useMemo, useState } from 'react';
 import { Button } from '../foundation/Button';
 import { SectionCard } from '../foundation/frames';
 import { moneyText } from '../foundation/money';
 import { OverlayDialog } from '../foundation/OverlayDialog';
 import { groupByDay, type DayGroup, type LedgerEntry } from './ledger';
 import { dayHeading } from './ledgerTexts';
+import { useFocusAfterDelete } from './useFocusAfterDelete';
+import { useRowsInView, type RowSteps } from './useRowsInView';
 
 export interface EntryListProps {
   entries: readonly LedgerEntry[];
@@ -17,7 +19,7 @@ export interface EntryListProps {
 export const EntryList = memo(function EntryList({ entries, monthKey, onDelete }: EntryListProps) {
   const [asking, setAsking] = useState<LedgerEntry | null>(null);
   const groups = useMemo(() => groupByDay(entries), [entries]);
-  const { list, deleting } = useFocusAfterDelete(entries);
+  const { list, deleting } = useFocusAfterDelete<HTMLDivElement>(entries, '.ledger__delete');
 
   async function handleDelete(id: string) {
     deleting(id);
@@ -34,66 +36,15 @@ export const EntryList = memo(function EntryList({ entries, monthKey, onDelete }
   );
 });
 
-/**
- * The dialog hands the focus back to the row's "지우기", which goes away with the row once the month is
- * read again. The focus then moves to the "지우기" of the row that took its place (or the list itself),
- * so the keyboard carries on down the list instead of falling to the top of the page.
- */
-function useFocusAfterDelete(entries: readonly LedgerEntry[]) {
-  const list = useRef<HTMLDivElement>(null);
-  const pending = useRef<{ id: string; index: number } | null>(null);
-
-  useEffect(() => {
-    const wanted = pending.current;
-    const element = list.current;
-    if (!wanted || !element) return;
-    pending.current = null;
-    // A delete that failed leaves the row, and the focus on it.
-    if (entries.some((entry) => entry.id === wanted.id)) return;
-    const buttons = element.querySelectorAll<HTMLButtonElement>('.ledger__delete');
-    (buttons[Math.min(wanted.index, buttons.length - 1)] ?? element).focus();
-  }, [entries]);
-
-  function deleting(id: string) {
-    pending.current = { id, index: entries.findIndex((entry) => entry.id === id) };
-  }
-
-  return { list, deleting };
-}
-
 // Rows drawn at first, and added each time the end of the drawn list comes near the view. A month
 // can hold thousands of entries; drawing them all before the first frame would keep the page blank
 // for a noticeable moment, while a few screens' worth draws at once.
-const FIRST_ROWS = 120;
-const MORE_ROWS = 400;
-
-/** How many of `total` rows to draw, growing as a marker after the last drawn row nears the view. */
-function useRowsInView(total: number) {
-  const [limit, setLimit] = useState(FIRST_ROWS);
-  const marker = useRef<HTMLDivElement>(null);
-  const everything = typeof IntersectionObserver === 'undefined';
-  const shown = everything ? total : Math.min(total, limit);
-
-  useEffect(() => {
-    const element = marker.current;
-    if (everything || !element || shown >= total) return;
-    const observer = new IntersectionObserver(
-      (seen) => {
-        if (seen.some((entry) => entry.isIntersecting)) setLimit((current) => current + MORE_ROWS);
-      },
-      { rootMargin: '1200px 0px' },
-    );
-    observer.observe(element);
-    return () => observer.disconnect();
-  }, [everything, shown, total]);
-
-  return { shown, marker };
-}
+const MONTH_ROWS: RowSteps = { first: 120, more: 400 };
 
 // Kept apart from the dialog's state, so opening and closing the dialog never redraws a long month.
 const DayGroups = memo(function DayGroups({ groups, onAsk }: { groups: DayGroup[]; onAsk: (entry: LedgerEntry) => void }) {
   const total = useMemo(() => groups.reduce((sum, group) => sum + group.items.length, 0), [groups]);
-  const { shown, marker } = useRowsInView(total);
+  const { shown, marker } = useRowsInView<HTMLDivElement>(total, MONTH_ROWS);
   // Whole days are drawn, so a day never appears cut short.
   const visible: DayGroup[] = [];
   let rows = 0;

@@ -1,4 +1,4 @@
-import { useEffect, useMemo, useRef, useState } from 'react';
+import { useMemo, useState } from 'react';
 import { Button } from '../foundation/Button';
 import { Chip } from '../foundation/Chip';
 import { dayKeyOf, deviceZone } from '../foundation/days';
@@ -6,6 +6,7 @@ import { SectionCard } from '../foundation/frames';
 import { OverlayDialog } from '../foundation/OverlayDialog';
 import { SIDE_LABELS, type Instrument, type Trade } from './portfolio';
 import { formatPrice, formatQuantity } from './priceTexts';
+import { useFocusAfterDelete } from './useFocusAfterDelete';
 import { useRowsInView } from './useRowsInView';
 
 export interface HoldingTradesCardProps {
@@ -32,7 +33,7 @@ export function HoldingTradesCard({ instrument, trades, onAdd, onDelete }: Holdi
     () => [...trades].sort((a, b) => (a.traded_at < b.traded_at ? 1 : a.traded_at > b.traded_at ? -1 : 0)),
     [trades],
   );
-  const { list, deleting } = useFocusAfterDelete(newestFirst);
+  const { list, deleting } = useFocusAfterDelete<HTMLUListElement>(newestFirst, '.holding-trades__delete');
   const { shown, marker, more } = useRowsInView(newestFirst.length);
   const zone = deviceZone();
 
@@ -65,33 +66,6 @@ export function HoldingTradesCard({ instrument, trades, onAdd, onDelete }: Holdi
       {asking ? <DeleteDialog trade={asking} onDelete={handleDelete} onClose={() => setAsking(null)} /> : null}
     </SectionCard>
   );
-}
-
-/**
- * The dialog hands the focus back to the line's "지우기", which goes away with the line once the page
- * is read again. The focus then moves to the "지우기" of the line that took its place (or the list), so
- * the keyboard carries on down the list instead of falling to the top of the page.
- */
-function useFocusAfterDelete(trades: readonly Trade[]) {
-  const list = useRef<HTMLUListElement>(null);
-  const pending = useRef<{ id: string; index: number } | null>(null);
-
-  useEffect(() => {
-    const wanted = pending.current;
-    const element = list.current;
-    if (!wanted || !element) return;
-    pending.current = null;
-    // A delete that failed leaves the line, and the focus on it.
-    if (trades.some((trade) => trade.id === wanted.id)) return;
-    const buttons = element.querySelectorAll<HTMLButtonElement>('.holding-trades__delete');
-    (buttons[Math.min(wanted.index, buttons.length - 1)] ?? element).focus();
-  }, [trades]);
-
-  function deleting(id: string) {
-    pending.current = { id, index: trades.findIndex((trade) => trade.id === id) };
-  }
-
-  return { list, deleting };
 }
 
 interface DeleteDialogProps {

@@ -1,18 +1,23 @@
 import { useEffect, useRef, useState } from 'react';
 
+/** How many rows a list draws at first, and how many it adds each time its end comes near the view. */
+export interface RowSteps {
+  first: number;
+  more: number;
+}
+
 // A long list draws its first rows at once and the rest as its end comes near the view: a holding
 // with hundreds of trades, or a busy month in the review, then costs the page no more than a short one
 // when it first shows.
-const FIRST_ROWS = 40;
-const MORE_ROWS = 200;
+const LIST_ROWS: RowSteps = { first: 40, more: 200 };
 
 /**
  * How many of `total` rows to draw, and the marker to place after the last drawn row; the count grows
- * whenever the marker comes within a screen or so of the view.
+ * by `steps.more` whenever the marker comes within a screen or so of the view.
  */
-export function useRowsInView(total: number) {
-  const [limit, setLimit] = useState(FIRST_ROWS);
-  const marker = useRef<HTMLLIElement>(null);
+export function useRowsInView<Marker extends HTMLElement = HTMLLIElement>(total: number, steps: RowSteps = LIST_ROWS) {
+  const [limit, setLimit] = useState(steps.first);
+  const marker = useRef<Marker>(null);
   const everything = typeof IntersectionObserver === 'undefined';
   const shown = everything ? total : Math.min(total, limit);
 
@@ -21,13 +26,13 @@ export function useRowsInView(total: number) {
     if (everything || !element || shown >= total) return;
     const observer = new IntersectionObserver(
       (seen) => {
-        if (seen.some((entry) => entry.isIntersecting)) setLimit((current) => current + MORE_ROWS);
+        if (seen.some((entry) => entry.isIntersecting)) setLimit((current) => current + steps.more);
       },
       { rootMargin: '1200px 0px' },
     );
     observer.observe(element);
     return () => observer.disconnect();
-  }, [everything, shown, total]);
+  }, [everything, shown, total, steps.more]);
 
   return { shown, marker, more: shown < total };
 }

@@ -4,6 +4,7 @@
 import { createParser } from 'eventsource-parser';
 import { useState } from 'react';
 import { flushSync } from 'react-dom';
+import { median, nextFrame } from '../../foundation/bench/timing';
 import { startScreens } from '../../foundation/start';
 import { MessageArea } from '../MessageArea';
 import '../assistant.css';
@@ -38,11 +39,6 @@ export function sseChunks(pieces: readonly string[]): string[] {
     ...pieces.map((text) => `event: delta\ndata: ${JSON.stringify({ text })}\n\n`),
     'event: done\ndata: {"messageId":"m-bench","provider":"solar","model":"solar-pro"}\n\n',
   ];
-}
-
-function median(values: number[]): number {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.floor(sorted.length / 2)] ?? NaN;
 }
 
 /** Splitter throughput on one stream, ours and the peer's, runs interleaved so both see the same machine. */
@@ -103,8 +99,6 @@ const history = buildTurns(
   [],
   [],
 );
-
-const nextFrame = () => new Promise<number>((resolve) => requestAnimationFrame(resolve));
 
 /**
  * Applies a streamed reply one piece per frame, as the stream would, and measures each piece's work:

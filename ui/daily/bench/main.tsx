@@ -1,8 +1,8 @@
 // The benchmark page. The runner opens it in Chromium and calls the measurements below; each returns
 // plain numbers for the runner to print.
 
-import { flushSync } from 'react-dom';
 import { createRoot } from 'react-dom/client';
+import { median, timeUntilDrawn } from '../../foundation/bench/timing';
 import { dayKeyOf, deviceZone, todayKey } from '../../foundation/days';
 import { writeTokens } from '../../foundation/tokens';
 import 'virtual:pretendard.css';
@@ -19,11 +19,6 @@ import { loadDailyReport, loadDietProfile, loadDietWeek, loadWorkoutWeek } from 
 import { windowDays, type DietDay } from '../diet';
 import type { BriefingRow } from '../report';
 import type { WorkoutWeek } from '../workout';
-
-function median(values: number[]): number {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.floor(sorted.length / 2)] ?? NaN;
-}
 
 const PROVIDERS = ['gemini', 'gemini', 'gemini', 'solar', 'claude'];
 const FEATURES = ['chat', 'chat.tools', 'diet.vision', 'briefing', 'invest.news', 'embed.memories', 'chat.invest', 'diet.text'];
@@ -150,64 +145,41 @@ function sampleData() {
 }
 
 const PROFILE = { nickname: '민수', interests: ['diet', 'workout', 'invest', 'game', 'fashion'], briefing_time: '07:30' };
-const nextFrame = () => new Promise<number>((resolve) => requestAnimationFrame(resolve));
-const afterPaint = () => new Promise<number>((resolve) => requestAnimationFrame(() => setTimeout(() => resolve(performance.now()))));
 
 /**
  * The dashboard waiting for its data, then every answer arriving together: the time from the answers
  * to the page's DOM being committed and laid out with every card, and to the frame after it.
  */
-async function renderDashboard(runs: number) {
+function renderDashboard(runs: number) {
   const sample = sampleData();
-  const laidOut: number[] = [];
-  const frames: number[] = [];
-  // One run more than asked, the first not counted: it pays for compiling the page's code.
-  for (let run = -1; run < runs; run++) {
-    const container = document.createElement('div');
-    document.getElementById('root')?.append(container);
-    const answers: Array<() => void> = [];
-    let released = false;
-    // Loads that start after the answers were let go (the quotes, once the trades are in) answer at once.
-    const later = <T,>(value: T) =>
-      new Promise<T>((resolve) => (released ? resolve(value) : answers.push(() => resolve(value))));
-    const calls: DashboardCalls = {
-      loadDailyReport: () => later(sample.report),
-      loadDietWeek: () => later(sample.diet),
-      loadDietProfile: () => later({ target_kcal: 2200 }),
-      loadWorkoutWeek: () => later(sample.week),
-      loadTrades: () => later(sample.journal),
-      fetchQuotes: () => later(sample.quotes),
-      loadLedgerMonth: () => later(sample.month),
-    };
-    const root = createRoot(container);
-    flushSync(() => root.render(<DashboardScreen profile={PROFILE} calls={calls} />));
-    await nextFrame();
-    await nextFrame();
-
-    const drawn = new Promise<number>((resolve) => {
-      const observer = new MutationObserver(() => {
-        if (!container.querySelector('.dash-spending') || !container.querySelector('.report__list')) return;
-        if (!container.querySelector('.dash-holdings > li')) return;
-        observer.disconnect();
-        void container.offsetHeight;
-        resolve(performance.now());
-      });
-      observer.observe(container, { childList: true, subtree: true });
-    });
-    const started = performance.now();
-    released = true;
-    for (const answer of answers) answer();
-    const laidOutAt = await drawn;
-    const frameAt = await afterPaint();
-    if (run >= 0) {
-      laidOut.push(laidOutAt - started);
-      frames.push(frameAt - started);
-    }
-    root.unmount();
-    container.remove();
-    await nextFrame();
-  }
-  return { laidOutMs: median(laidOut), laidOutMaxMs: Math.max(...laidOut), frameMs: median(frames) };
+  return timeUntilDrawn(
+    runs,
+    () => {
+      const answers: Array<() => void> = [];
+      let released = false;
+      // Loads that start after the answers were let go (the quotes, once the trades are in) answer at once.
+      const later = <T,>(value: T) =>
+        new Promise<T>((resolve) => (released ? resolve(value) : answers.push(() => resolve(value))));
+      const calls: DashboardCalls = {
+        loadDailyReport: () => later(sample.report),
+        loadDietWeek: () => later(sample.diet),
+        loadDietProfile: () => later({ target_kcal: 2200 }),
+        loadWorkoutWeek: () => later(sample.week),
+        loadTrades: () => later(sample.journal),
+        fetchQuotes: () => later(sample.quotes),
+        loadLedgerMonth: () => later(sample.month),
+      };
+      const release = () => {
+        released = true;
+        for (const answer of answers) answer();
+      };
+      return { element: <DashboardScreen profile={PROFILE} calls={calls} />, release };
+    },
+    (container) =>
+      container.querySelector('.dash-spending') !== null &&
+      container.querySelector('.report__list') !== null &&
+      container.querySelector('.dash-holdings > li') !== null,
+  );
 }
 
 /** Leaves the dashboard drawn with the sample data, to look at. */

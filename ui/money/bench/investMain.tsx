@@ -1,8 +1,8 @@
 // The investment benchmark page. The runner opens it in Chromium and calls the measurements below; each
 // returns plain numbers for the runner to print.
 
-import { flushSync } from 'react-dom';
 import { createRoot } from 'react-dom/client';
+import { afterPaint, median, nextFrame, timeUntilDrawn } from '../../foundation/bench/timing';
 import { writeTokens } from '../../foundation/tokens';
 import 'virtual:pretendard.css';
 import '../../foundation/global.css';
@@ -68,11 +68,6 @@ function quotesOf(instruments: Instrument[]): Record<string, Quote> {
   return quotes;
 }
 
-function median(values: number[]): number {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.floor(sorted.length / 2)] ?? NaN;
-}
-
 /** The least any fold must do: one pass adding each instrument's quantity up. */
 function floorPass(trades: readonly Trade[]): number {
   const held = new Map<string, number>();
@@ -125,10 +120,6 @@ function rules(count: number, runs: number) {
   };
 }
 
-const nextFrame = () => new Promise<number>((resolve) => requestAnimationFrame(resolve));
-const afterPaint = () =>
-  new Promise<number>((resolve) => requestAnimationFrame(() => setTimeout(() => resolve(performance.now()))));
-
 function callsFor(journal: () => Promise<TradeJournal>, quotes: () => Promise<QuoteSet>): InvestCalls {
   return {
     loadTrades: journal,
@@ -148,47 +139,22 @@ function callsFor(journal: () => Promise<TradeJournal>, quotes: () => Promise<Qu
  * from that answer to the page's DOM committed and laid out, and to the frame after it. The valuation
  * and review computed on the way are part of it.
  */
-async function renderJournal(count: number, runs: number) {
+function renderJournal(count: number, runs: number) {
   const instruments = instrumentsOf(INSTRUMENTS);
   const journal: TradeJournal = { trades: journalOf(count, instruments), instruments: new Map(instruments.map((i) => [i.id, i])) };
   const quoteSet: QuoteSet = { quotes: quotesOf(instruments), fx: { rate: 1_400 }, missing: [], sample: false, samples: {}, sampleKinds: [] };
-  const laidOut: number[] = [];
-  const frames: number[] = [];
-  for (let run = -1; run < runs; run++) {
-    const container = document.createElement('div');
-    document.getElementById('root')?.append(container);
-    let arrive: (quotes: QuoteSet) => void = () => {};
-    const root = createRoot(container);
-    const calls = callsFor(
-      async () => journal,
-      () => new Promise((resolve) => (arrive = resolve)),
-    );
-    flushSync(() => root.render(<InvestScreen calls={calls} />));
-    await nextFrame();
-    await nextFrame();
-
-    const drawn = new Promise<number>((resolve) => {
-      const observer = new MutationObserver(() => {
-        if (!container.querySelector('.review__list')) return;
-        observer.disconnect();
-        void container.offsetHeight;
-        resolve(performance.now());
-      });
-      observer.observe(container, { childList: true, subtree: true });
-    });
-    const started = performance.now();
-    arrive(quoteSet);
-    const laidOutAt = await drawn;
-    const frameAt = await afterPaint();
-    if (run >= 0) {
-      laidOut.push(laidOutAt - started);
-      frames.push(frameAt - started);
-    }
-    root.unmount();
-    container.remove();
-    await nextFrame();
-  }
-  return { laidOutMs: median(laidOut), laidOutMaxMs: Math.max(...laidOut), frameMs: median(frames) };
+  return timeUntilDrawn(
+    runs,
+    () => {
+      let arrive: (quotes: QuoteSet) => void = () => {};
+      const calls = callsFor(
+        async () => journal,
+        () => new Promise((resolve) => (arrive = resolve)),
+      );
+      return { element: <InvestScreen calls={calls} />, release: () => arrive(quoteSet) };
+    },
+    (container) => container.querySelector('.review__list') !== null,
+  );
 }
 
 /** Daily candles wandering around a won price, one per day back from 2025-03-14. */

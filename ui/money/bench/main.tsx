@@ -1,8 +1,8 @@
 // The benchmark page. The runner opens it in Chromium and calls the measurements below; each returns
 // plain numbers for the runner to print.
 
-import { flushSync } from 'react-dom';
 import { createRoot } from 'react-dom/client';
+import { median, timeUntilDrawn } from '../../foundation/bench/timing';
 import { writeTokens } from '../../foundation/tokens';
 import 'virtual:pretendard.css';
 import '../../foundation/global.css';
@@ -41,11 +41,6 @@ function entriesOf(count: number): LedgerEntry[] {
   return entries;
 }
 
-function median(values: number[]): number {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.floor(sorted.length / 2)] ?? NaN;
-}
-
 function totalsOnly(entries: readonly LedgerEntry[]): number {
   let income = 0;
   let expense = 0;
@@ -75,56 +70,26 @@ function summarize(count: number, runs: number) {
   return { oursMs: median(ours), floorMs: median(floor), sink };
 }
 
-const nextFrame = () => new Promise<number>((resolve) => requestAnimationFrame(resolve));
-const afterPaint = () => new Promise<number>((resolve) => requestAnimationFrame(() => setTimeout(() => resolve(performance.now()))));
-
 /**
  * The ledger page waiting for its month, then the month arriving: the time from the answer to the
  * page's DOM being committed and laid out, and to the frame after it.
  */
-async function renderMonth(count: number, runs: number) {
+function renderMonth(count: number, runs: number) {
   const month: LedgerMonth = { summary: summarizeLedger(entriesOf(count), BUDGETS, PERIOD), entries: entriesOf(count) };
-  const laidOut: number[] = [];
-  const frames: number[] = [];
-  // One run more than asked, the first not counted: it pays for compiling the page's code.
-  for (let run = -1; run < runs; run++) {
-    const container = document.createElement('div');
-    document.getElementById('root')?.append(container);
-    let arrive: (month: LedgerMonth) => void = () => {};
-    const calls: LedgerCalls = {
-      loadMonth: () => new Promise((resolve) => (arrive = resolve)),
-      addEntry: async () => {},
-      deleteEntry: async () => {},
-      saveBudget: async () => {},
-    };
-    const root = createRoot(container);
-    flushSync(() => root.render(<LedgerScreen userId="bench" calls={calls} />));
-    await nextFrame();
-    await nextFrame();
-
-    const drawn = new Promise<number>((resolve) => {
-      const observer = new MutationObserver(() => {
-        if (!container.querySelector('.ledger__days')) return;
-        observer.disconnect();
-        void container.offsetHeight;
-        resolve(performance.now());
-      });
-      observer.observe(container, { childList: true, subtree: true });
-    });
-    const started = performance.now();
-    arrive(month);
-    const laidOutAt = await drawn;
-    const frameAt = await afterPaint();
-    if (run >= 0) {
-      laidOut.push(laidOutAt - started);
-      frames.push(frameAt - started);
-    }
-
-    root.unmount();
-    container.remove();
-    await nextFrame();
-  }
-  return { laidOutMs: median(laidOut), laidOutMaxMs: Math.max(...laidOut), frameMs: median(frames) };
+  return timeUntilDrawn(
+    runs,
+    () => {
+      let arrive: (month: LedgerMonth) => void = () => {};
+      const calls: LedgerCalls = {
+        loadMonth: () => new Promise((resolve) => (arrive = resolve)),
+        addEntry: async () => {},
+        deleteEntry: async () => {},
+        saveBudget: async () => {},
+      };
+      return { element: <LedgerScreen userId="bench" calls={calls} />, release: () => arrive(month) };
+    },
+    (container) => container.querySelector('.ledger__days') !== null,
+  );
 }
 
 /** Leaves the page drawn with a month of `count` entries, to look at. */

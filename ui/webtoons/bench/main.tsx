@@ -1,8 +1,8 @@
 // The benchmark page. The runner opens it in Chromium and calls the measurements below; each returns
 // plain numbers for the runner to print.
 
-import { flushSync } from 'react-dom';
 import { createRoot } from 'react-dom/client';
+import { median, timeUntilDrawn } from '../../foundation/bench/timing';
 import { writeTokens } from '../../foundation/tokens';
 import 'virtual:pretendard.css';
 import '../../foundation/global.css';
@@ -30,11 +30,6 @@ function webtoonsOf(count: number): Webtoon[] {
     });
   }
   return list.sort((a, b) => (a.title < b.title ? -1 : 1));
-}
-
-function median(values: number[]): number {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.floor(sorted.length / 2)] ?? NaN;
 }
 
 /** The least any week must do: one pass into seven buckets, each sorted by code points. */
@@ -70,52 +65,22 @@ function week(count: number, runs: number) {
   return { oursMs: median(ours), floorMs: median(floor), sink };
 }
 
-const nextFrame = () => new Promise<number>((resolve) => requestAnimationFrame(resolve));
-const afterPaint = () => new Promise<number>((resolve) => requestAnimationFrame(() => setTimeout(() => resolve(performance.now()))));
-
 function callsWith(load: () => Promise<Webtoon[]>): WebtoonCalls {
   return { load, add: async () => {}, update: async () => {}, setStatus: async () => {}, remove: async () => {} };
 }
 
 /** The page waiting for its list, then the list arriving: the time to a committed, laid-out page. */
-async function renderList(count: number, runs: number) {
+function renderList(count: number, runs: number) {
   const list = webtoonsOf(count);
-  const laidOut: number[] = [];
-  const frames: number[] = [];
-  // One run more than asked, the first not counted: it pays for compiling the page's code.
-  for (let run = -1; run < runs; run++) {
-    const container = document.createElement('div');
-    document.getElementById('root')?.append(container);
-    let arrive: (list: Webtoon[]) => void = () => {};
-    const root = createRoot(container);
-    const calls = callsWith(() => new Promise((resolve) => (arrive = resolve)));
-    flushSync(() => root.render(<WebtoonScreen calls={calls} today="thu" />));
-    await nextFrame();
-    await nextFrame();
-
-    const drawn = new Promise<number>((resolve) => {
-      const observer = new MutationObserver(() => {
-        if (!container.querySelector('.webtoon-week')) return;
-        observer.disconnect();
-        void container.offsetHeight;
-        resolve(performance.now());
-      });
-      observer.observe(container, { childList: true, subtree: true });
-    });
-    const started = performance.now();
-    arrive(list);
-    const laidOutAt = await drawn;
-    const frameAt = await afterPaint();
-    if (run >= 0) {
-      laidOut.push(laidOutAt - started);
-      frames.push(frameAt - started);
-    }
-
-    root.unmount();
-    container.remove();
-    await nextFrame();
-  }
-  return { laidOutMs: median(laidOut), laidOutMaxMs: Math.max(...laidOut), frameMs: median(frames) };
+  return timeUntilDrawn(
+    runs,
+    () => {
+      let arrive: (list: Webtoon[]) => void = () => {};
+      const calls = callsWith(() => new Promise((resolve) => (arrive = resolve)));
+      return { element: <WebtoonScreen calls={calls} today="thu" />, release: () => arrive(list) };
+    },
+    (container) => container.querySelector('.webtoon-week') !== null,
+  );
 }
 
 /** Leaves the page drawn with `count` webtoons, to look at. */

@@ -1,14 +1,10 @@
+import type { PageEntry } from '../foundation/screenRegistry';
+
 // The pages of the main layout, in the sidebar's order, with their labels and line icons (24 × 24 grid).
 
 export type PageId = 'dashboard' | 'assistant' | 'invest' | 'ledger' | 'webtoon' | 'game' | 'cost' | 'community';
 
-export interface PageEntry {
-  id: PageId;
-  label: string;
-  icon: string;
-}
-
-export const PAGES: readonly PageEntry[] = [
+export const PAGES: readonly PageEntry<PageId>[] = [
   { id: 'dashboard', label: '대시보드', icon: 'M4 4h7v7H4zM13 4h7v4h-7zM13 10h7v10h-7zM4 13h7v7H4z' },
   { id: 'assistant', label: '비서', icon: 'M4 5h16v10H9l-5 4V5z' },
   { id: 'invest', label: '투자', icon: 'M3 17l6-6 4 4 8-8M15 7h6v6' },
@@ -33,7 +29,3 @@ export const PAGES: readonly PageEntry[] = [
 
 // Every start of the main window opens here; the current page is never stored.
 export const START_PAGE: PageId = 'dashboard';
-
-export function pageLabel(id: PageId): string {
-  return PAGES.find((page) => page.id === id)?.label ?? id;
-}
