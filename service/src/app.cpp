@@ -5,6 +5,7 @@
 #include "db/migrations.hpp"
 #include "db/schema.hpp"
 #include "functions/routes.hpp"
+#include "routes.hpp"
 #include "rpc/instrument_catalog.hpp"
 #include "rpc/procedures.hpp"
 
@@ -12,7 +13,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -60,15 +60,6 @@ Result<std::string> load_or_create_secret(const std::string& data_dir) {
     return secret;
 }
 
-bool iequals(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 } // namespace
 
 Result<std::unique_ptr<db::SqliteDatabase>> open_data_file(const std::string& data_dir) {
@@ -112,33 +103,6 @@ Result<std::unique_ptr<db::PostgresDatabase>> open_postgres(const std::string& u
             return as_error("종목 목록을 넣지 못했어요", catalogued.error());
     }
     return db;
-}
-
-ApiResult<rest::Caller> Context::caller_of(const http::Request& request) const {
-    std::string_view authorization = request.header("authorization");
-    if (authorization.empty())
-        return rest::Caller{};
-    if (authorization.size() < 7 || !iequals(authorization.substr(0, 7), "bearer "))
-        return fail_with(ErrorCode::JwtInvalid, "Expected a Bearer token in the Authorization header");
-    std::string_view token = authorization.substr(7);
-    if (token == options.publishable_key)
-        return rest::Caller{};
-    auto claims = accounts.verify(token);
-    if (!claims) {
-        if (claims.error() == auth::TokenProblem::Expired)
-            return fail_with(ErrorCode::JwtExpired, "JWT expired");
-        return fail_with(ErrorCode::JwtInvalid, "JWSError JWSInvalidSignature");
-    }
-    return rest::Caller{claims->user_id, claims->session_id};
-}
-
-ApiResult<void> Context::check_session(db::Database& db, const rest::Caller& caller) const {
-    if (!caller.signed_in())
-        return {};
-    auth::Claims claims;
-    claims.user_id = caller.user_id;
-    claims.session_id = caller.session_id;
-    return accounts.check_session(db, claims);
 }
 
 Result<std::unique_ptr<Service>> Service::open(const Options& options) {
@@ -195,16 +159,7 @@ Result<std::unique_ptr<Service>> Service::open(const Options& options) {
                 handler();
             });
         });
-    add_auth_routes(*service->m_context);
-    add_oauth_routes(*service->m_context);
-    add_rest_routes(*service->m_context);
-    functions::add_function_routes(*service->m_context);
-    // A function name that is not registered answers a JSON 404.
-    service->m_router.add_prefix(
-        "*", std::string(http::FunctionRegistry::PREFIX),
-        [functions = &service->m_functions](const std::shared_ptr<http::Exchange>& exchange) {
-            functions->route(exchange);
-        });
+    add_routes(*service->m_context);
     return service;
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 
 // The service as one object: the data file, the accounts, the REST executor, the routes and the HTTP
-// server, wired together. Route modules receive the Context.
+// server, wired together. Route modules receive the Context (context.hpp), never the Service; only
+// main.cpp and the tests include this header.
 
 #include "auth/accounts.hpp"
 #include "clock.hpp"
+#include "context.hpp"
 #include "db/database.hpp"
 #include "db/pool.hpp"
 #include "db/postgres.hpp"
@@ -21,36 +23,6 @@
 #include <memory>
 
 namespace neugeut::service {
-
-struct Context {
-    boost::asio::io_context& io;
-    // Password checks of sign-in (slow on purpose), off the io thread.
-    boost::asio::thread_pool& workers;
-    // Password hashing of sign-up, apart from sign-in's: a flood of sign-ups never delays a sign-in.
-    boost::asio::thread_pool& signup_hashing;
-    // Every piece of database work goes through here, off the io thread.
-    db::Pool& database;
-    // The writer's connection and the REST executor over it. Only for work running on the database
-    // writer: work handed to `database.write`, and the handlers of server functions, which run there.
-    db::Database& db;
-    Clock& clock;
-    auth::Accounts& accounts;
-    rest::Executor& executor;
-    const Options& options;
-    http::Router& router;
-    http::FunctionRegistry& functions;
-
-    // The caller a REST or function request speaks for: a signed-in user, or anonymous. Any thread.
-    ApiResult<rest::Caller> caller_of(const http::Request& request) const;
-    // The caller's session still open, asked on a database connection: on a shared database another
-    // instance may have ended it since the token was checked (SessionNotFound then).
-    ApiResult<void> check_session(db::Database& db, const rest::Caller& caller) const;
-};
-
-// Route registration of each module.
-void add_auth_routes(Context& context);
-void add_oauth_routes(Context& context);
-void add_rest_routes(Context& context);
 
 class Service {
   public:

@@ -44,7 +44,12 @@ void print_catalogue() {
 int main(int argc, char** argv) {
     std::string_view what = argc > 1 ? argv[1] : "";
     if (what == "schema") {
-        std::cout << db::postgres_schema_sql(db::Schema::instance());
+        auto sql = db::postgres_schema_sql(db::Schema::instance());
+        if (!sql) {
+            std::cerr << "neugeut-postgres-sql: " << sql.error().message << '\n';
+            return 1;
+        }
+        std::cout << *sql;
         return 0;
     }
     if (what == "catalogue") {

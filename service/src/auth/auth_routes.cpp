@@ -1,6 +1,8 @@
 // /auth/v1: sign-up, the password and refresh-token grants, sign-out and the current user.
 
-#include "app.hpp"
+#include "auth/auth_routes.hpp"
+
+#include "auth/accounts.hpp"
 #include "auth/user_token.hpp"
 #include "crypto.hpp"
 

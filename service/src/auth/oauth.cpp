@@ -1,6 +1,7 @@
 #include "auth/oauth.hpp"
 
-#include "app.hpp"
+#include "auth/accounts.hpp"
+#include "auth/auth_routes.hpp"
 #include "auth/user_token.hpp"
 #include "crypto.hpp"
 

@@ -2,7 +2,8 @@
 
 // The signed-in user of an auth request: its bearer token must verify and its session must be open.
 
-#include "app.hpp"
+#include "auth/tokens.hpp"
+#include "context.hpp"
 
 namespace neugeut::service {
 

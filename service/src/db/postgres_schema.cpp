@@ -44,8 +44,36 @@ std::string default_sql(const Column& column) {
     }
 }
 
+// Each column type as PostgreSQL names it (in information_schema and in its messages, which the service's
+// own refusals repeat) and as a column declares it: a timestamp column also fixes its precision at
+// milliseconds, as the service writes and answers them, and the name leaves that out.
+struct PostgresType {
+    ColumnType type;
+    const char* name;
+    const char* declared;
+};
+constexpr PostgresType POSTGRES_TYPES[] = {
+    {ColumnType::Uuid, "uuid", "uuid"},
+    {ColumnType::Integer, "bigint", "bigint"},
+    {ColumnType::Real, "double precision", "double precision"},
+    {ColumnType::Text, "text", "text"},
+    {ColumnType::Bool, "boolean", "boolean"},
+    {ColumnType::Json, "jsonb", "jsonb"},
+    {ColumnType::TextArray, "text[]", "text[]"},
+    {ColumnType::Timestamp, "timestamp with time zone", "timestamp(3) with time zone"},
+    {ColumnType::Date, "date", "date"},
+};
+
+const PostgresType& postgres_type_of(ColumnType type) {
+    for (const auto& known : POSTGRES_TYPES)
+        if (known.type == type)
+            return known;
+    // A type added to the schema but not yet here reads as text.
+    return postgres_type_of(ColumnType::Text);
+}
+
 // The value rules of checks.cpp as CHECK constraints, under the names the service's errors give.
-std::string check_sql(const Table& table, const ValueCheck& check) {
+Result<std::string> check_sql(const Table& table, const ValueCheck& check) {
     std::string column = q(check.column);
     std::string body;
     if (check.name == "webtoons_title_check")
@@ -56,15 +84,16 @@ std::string check_sql(const Table& table, const ValueCheck& check) {
     else if (check.name == "webtoons_url_check")
         body = column + " LIKE 'https://%' AND neugeut.utf16_length(" + column + ") <= 500";
     else
-        return "-- FIXME: no SQL for the check " + check.name + " of " + table.name + "\n";
+        return fail("the value rule " + check.name + " of " + table.name +
+                    " has no PostgreSQL form yet: write its CHECK in check_sql");
     return "ALTER TABLE " + table_name(table) + " ADD CONSTRAINT " + q(check.name) + " CHECK (" + body +
            ");\n";
 }
 
-void write_table(std::ostringstream& out, const Table& t) {
+Result<void> write_table(std::ostringstream& out, const Table& t) {
     out << "CREATE TABLE " << table_name(t) << " (\n";
     for (const Column& c : t.columns) {
-        out << "  " << q(c.name) << ' ' << postgres_type(c.type);
+        out << "  " << q(c.name) << ' ' << postgres_type_of(c.type).declared;
         // Byte order, as SQLite compares texts, so both engines sort the same.
         if (c.type == ColumnType::Text)
             out << " COLLATE \"C\"";
@@ -103,7 +132,7 @@ void write_table(std::ostringstream& out, const Table& t) {
     }
     out << "\n);\n";
     for (const auto& check : t.checks)
-        out << check_sql(t, check);
+        out << NEUGEUT_TRY(check_sql(t, check));
     if (!t.owner.empty() && t.primary_key != std::vector<std::string>{t.owner})
         out << "CREATE INDEX " << q(t.name + "_owner") << " ON " << table_name(t) << " (" << q(t.owner)
             << ");\n";
@@ -111,6 +140,7 @@ void write_table(std::ostringstream& out, const Table& t) {
         if (c.references && !(t.primary_key.size() > 1 && t.primary_key[0] == c.name))
             out << "CREATE INDEX " << q(t.name + "_" + c.name) << " ON " << table_name(t) << " (" << q(c.name)
                 << ");\n";
+    return {};
 }
 
 // Who may do what: signed-in users their own rows (or read shared data), the service's own role
@@ -171,35 +201,14 @@ void write_access(std::ostringstream& out, const Table& t) {
 } // namespace
 
 const char* postgres_type(ColumnType type) {
-    switch (type) {
-    case ColumnType::Uuid:
-        return "uuid";
-    case ColumnType::Integer:
-        return "bigint";
-    case ColumnType::Real:
-        return "double precision";
-    case ColumnType::Text:
-        return "text";
-    case ColumnType::Bool:
-        return "boolean";
-    case ColumnType::Json:
-        return "jsonb";
-    case ColumnType::TextArray:
-        return "text[]";
-    case ColumnType::Timestamp:
-        // Milliseconds, as the service writes and answers them.
-        return "timestamp(3) with time zone";
-    case ColumnType::Date:
-        return "date";
-    }
-    return "text";
+    return postgres_type_of(type).name;
 }
 
-std::string postgres_schema_sql(const Schema& schema) {
+Result<std::string> postgres_schema_sql(const Schema& schema) {
     std::ostringstream out;
     for (const auto& t : schema.tables())
         if (!t.is_view())
-            write_table(out, t);
+            NEUGEUT_TRY(write_table(out, t));
     for (const auto& t : schema.tables())
         if (t.is_view())
             // The view reads with its caller's rights, so the rows under it keep their owners' policies.

@@ -14,10 +14,12 @@
 
 namespace neugeut::service::db {
 
-// CREATE statements, grants and policies for every table and view of the schema.
-std::string postgres_schema_sql(const Schema& schema);
+// CREATE statements, grants and policies for every table and view of the schema; fails for a value rule
+// that has no PostgreSQL form yet.
+Result<std::string> postgres_schema_sql(const Schema& schema);
 
-// The PostgreSQL type of a column, as information_schema names it (`uuid`, `bigint`, …).
+// The PostgreSQL type of a column, as information_schema and PostgreSQL's messages name it (`uuid`,
+// `bigint`, `timestamp with time zone`, …).
 const char* postgres_type(ColumnType type);
 
 } // namespace neugeut::service::db

@@ -2,6 +2,7 @@
 
 #include "clock.hpp"
 #include "crypto.hpp"
+#include "db/postgres_schema.hpp"
 
 #include <cctype>
 
@@ -16,33 +17,9 @@ namespace neugeut::service::db {
 
 namespace {
 
-const char* type_name(ColumnType type) {
-    switch (type) {
-    case ColumnType::Uuid:
-        return "uuid";
-    case ColumnType::Integer:
-        return "bigint";
-    case ColumnType::Real:
-        return "numeric";
-    case ColumnType::Text:
-        return "text";
-    case ColumnType::Bool:
-        return "boolean";
-    case ColumnType::Json:
-        return "jsonb";
-    case ColumnType::TextArray:
-        return "text[]";
-    case ColumnType::Timestamp:
-        return "timestamp with time zone";
-    case ColumnType::Date:
-        return "date";
-    }
-    return "text";
-}
-
 Unexpected<ApiError> invalid(const Column& column, std::string_view text) {
     return fail_with(ErrorCode::InvalidValue, std::string("invalid input syntax for type ") +
-                                                  type_name(column.type) + ": \"" +
+                                                  postgres_type(column.type) + ": \"" +
                                                   std::string(text.substr(0, 200)) + "\"");
 }
 

@@ -4,7 +4,7 @@
 // Its answers and its finish run on the database writer, where the functions that wait for an outside
 // source keep their state; only the timer lives on the io thread, and hands its end over to the writer.
 
-#include "app.hpp"
+#include "context.hpp"
 
 #include <boost/asio/steady_timer.hpp>
 

@@ -3,7 +3,8 @@
 // The server functions under /functions/v1: chat (server-sent events), game-info, invest-quotes and
 // invest-sync. Every function speaks for a signed-in user and refuses anyone else with a JSON error.
 
-#include "app.hpp"
+#include "context.hpp"
+#include "rest/executor.hpp"
 
 #include <nlohmann/json_fwd.hpp>
 

@@ -67,10 +67,10 @@ Request make_request(boost::beast::http::request<boost::beast::http::string_body
     Request request;
     std::string_view target(raw.target().data(), raw.target().size());
     auto question = target.find('?');
-    request.path = rest::percent_decode(target.substr(0, question), false);
+    request.path = percent_decode(target.substr(0, question), false);
     if (question != std::string_view::npos) {
         request.query_string = std::string(target.substr(question + 1));
-        request.query = rest::parse_query_string(request.query_string);
+        request.query = parse_query_string(request.query_string);
     }
     request.raw = std::move(raw);
     request.remote_address = std::move(remote);

@@ -3,7 +3,7 @@
 // What a handler sees of a request and gives back as its answer, free of the socket layer.
 
 #include "errors.hpp"
-#include "rest/query.hpp"
+#include "http/url.hpp"
 
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/string_body.hpp>
@@ -19,7 +19,7 @@ struct Request {
     boost::beast::http::request<boost::beast::http::string_body> raw;
     std::string path;         // percent-decoded, without the query
     std::string query_string; // as sent
-    rest::QueryParams query;  // decoded
+    QueryParams query;        // decoded
     std::string remote_address;
 
     std::string_view method() const { return raw.method_string(); }

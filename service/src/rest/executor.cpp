@@ -2,13 +2,12 @@
 
 #include "crypto.hpp"
 #include "db/values.hpp"
+#include "rest/executor_parts.hpp"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <map>
 #include <set>
-#include <unordered_map>
 
 namespace neugeut::service::rest {
 
@@ -19,29 +18,6 @@ using db::Table;
 namespace {
 
 constexpr std::size_t MAX_IN_ITEMS = 1000;
-constexpr const char* TOO_LARGE_HINT =
-    "Ask for fewer rows with limit and filters, fewer columns, or embed less";
-
-std::string q(std::string_view name) {
-    return db::quote_identifier(name);
-}
-
-std::string group_key(const SqlValue& value) {
-    if (auto* i = std::get_if<std::int64_t>(&value))
-        return "i" + std::to_string(*i);
-    if (auto* d = std::get_if<double>(&value))
-        return "d" + std::to_string(*d);
-    if (auto* s = std::get_if<std::string>(&value))
-        return "t" + *s;
-    return "n";
-}
-
-ApiResult<const Column*> column_of(const Table& table, const std::string& name) {
-    const Column* column = table.column(name);
-    if (!column)
-        return fail_with(ErrorCode::UnknownColumn, "column " + table.name + "." + name + " does not exist");
-    return column;
-}
 
 std::string like_pattern(std::string_view value) {
     std::string pattern;
@@ -122,21 +98,6 @@ filter_sql(const db::Dialect& dialect, const Table& table, const Filter& filter)
     return std::make_pair(std::move(sql), std::move(params));
 }
 
-ApiResult<std::string> order_sql(const Table& table, const std::vector<OrderTerm>& order) {
-    std::string sql;
-    for (const auto& term : order) {
-        const Column* column = NEUGEUT_TRY(column_of(table, term.column));
-        bool nulls_first = term.nulls_first.value_or(term.descending);
-        sql += q(column->name) + (term.descending ? " DESC" : " ASC") +
-               (nulls_first ? " NULLS FIRST" : " NULLS LAST") + ", ";
-    }
-    // Rows equal in every asked order come in the order of their key, the same on every engine and every
-    // time.
-    for (std::size_t k = 0; k < table.primary_key.size(); ++k)
-        sql += (k ? ", " : "") + q(table.primary_key[k]);
-    return sql;
-}
-
 SqlValue literal_value(const std::string& literal) {
     if (literal.size() >= 2 && literal.front() == '\'')
         return literal.substr(1, literal.size() - 2);
@@ -167,237 +128,6 @@ ApiResult<Executor::Condition> Executor::access_condition(const Table& table, co
     return condition;
 }
 
-ApiResult<void> Executor::Budget::spend(std::size_t rows_read, std::size_t bytes_written) {
-    rows += rows_read;
-    bytes += bytes_written;
-    if (rows > MAX_ANSWER_ROWS)
-        return fail_with(ErrorCode::AnswerTooLarge,
-                         "The answer is too large: it would read more than " +
-                             std::to_string(MAX_ANSWER_ROWS) + " rows",
-                         {}, TOO_LARGE_HINT);
-    if (bytes > MAX_ANSWER_BYTES)
-        return fail_with(ErrorCode::AnswerTooLarge,
-                         "The answer is too large: it would be more than " +
-                             std::to_string(MAX_ANSWER_BYTES / (1024 * 1024)) + " MiB",
-                         {}, TOO_LARGE_HINT);
-    return {};
-}
-
-ApiResult<Executor::Fetched> Executor::fetch(const Table& table, const std::vector<SelectItem>& items,
-                                             const std::string& path, const Query& query, Condition condition,
-                                             const std::string& group_column, bool page_in_sql,
-                                             const Caller& caller, Budget& budget) {
-    struct Output {
-        const Column* column = nullptr; // null: an embed
-        std::size_t embed = 0;
-        std::string key;
-    };
-    struct Embed {
-        db::Relation relation;
-        const SelectItem* item;
-        std::string path;
-        std::size_t key_index;
-    };
-    std::vector<Output> outputs;
-    std::vector<Embed> embeds;
-    std::vector<std::string> key_columns;
-    auto key_index = [&](const std::string& name) {
-        auto found = std::find(key_columns.begin(), key_columns.end(), name);
-        if (found != key_columns.end())
-            return static_cast<std::size_t>(found - key_columns.begin());
-        key_columns.push_back(name);
-        return key_columns.size() - 1;
-    };
-    if (!group_column.empty())
-        key_index(group_column);
-    for (const auto& item : items) {
-        switch (item.kind) {
-        case SelectItem::Kind::Star:
-            for (const auto& column : table.columns)
-                outputs.push_back(Output{&column, 0, column.name});
-            break;
-        case SelectItem::Kind::Column:
-            outputs.push_back(Output{NEUGEUT_TRY(column_of(table, item.name)), 0, item.key()});
-            break;
-        case SelectItem::Kind::Embed: {
-            auto relation = db::Schema::instance().relation(table, item.name);
-            if (!relation)
-                return fail_with(ErrorCode::UnknownRelation, "Could not find a relationship between '" +
-                                                                 table.name + "' and '" + item.name +
-                                                                 "' in the schema cache");
-            std::string child_path = path.empty() ? item.key() : path + "." + item.key();
-            embeds.push_back(Embed{*relation, &item, child_path, key_index(relation->local_column)});
-            outputs.push_back(Output{nullptr, embeds.size() - 1, item.key()});
-            break;
-        }
-        }
-    }
-
-    Paging paging;
-    if (auto found = query.paging.find(path); found != query.paging.end())
-        paging = found->second;
-    auto access = NEUGEUT_TRY(access_condition(table, caller, query, path));
-    condition.add(access.sql.empty() ? "TRUE" : access.sql, std::move(access.params));
-
-    std::string sql = "SELECT " + q(table.primary_key.front());
-    for (const auto& key : key_columns)
-        sql += ", " + q(key);
-    for (const auto& output : outputs)
-        if (output.column)
-            sql += ", " + q(output.column->name);
-    sql += " FROM " + q(table.name) + " WHERE " + condition.sql + " ORDER BY " +
-           NEUGEUT_TRY(order_sql(table, paging.order));
-    // The page is bound like every other value, so one statement serves every page.
-    if (page_in_sql) {
-        sql += " LIMIT ? OFFSET ?";
-        condition.params.emplace_back(std::min(paging.limit.value_or(MAX_ROWS), MAX_ROWS));
-        condition.params.emplace_back(paging.offset);
-    }
-
-    // The text before each output's value: "{" or "," and the quoted key.
-    std::vector<std::string> prefixes;
-    for (std::size_t o = 0; o < outputs.size(); ++o) {
-        db::JsonText prefix;
-        prefix.append(o == 0 ? '{' : ',');
-        db::append_json_string(prefix, outputs[o].key);
-        prefix.append(':');
-        prefixes.push_back(std::move(prefix).take());
-    }
-    if (outputs.empty())
-        prefixes.push_back("{");
-
-    Fetched fetched;
-    if (page_in_sql) {
-        // A page asked for is usually full; without a limit, a screen's list is about this long.
-        constexpr std::int64_t USUAL_ROWS = 64, MOST_ROWS = 1000;
-        std::int64_t expected = std::clamp<std::int64_t>(paging.limit.value_or(USUAL_ROWS), 0, MOST_ROWS);
-        fetched.rows.expect(static_cast<std::size_t>(expected));
-        fetched.keys.reserve(static_cast<std::size_t>(expected));
-    }
-    // Only with embeds, whose children are looked up by the keys and put in between the column values: the
-    // values of every row, one after another in one text, and where each row's each output starts in it.
-    std::vector<std::vector<SqlValue>> keys;
-    db::JsonText cells;
-    std::vector<std::size_t> cell_starts;
-    {
-        auto statement = NEUGEUT_TRY(m_db.prepare(sql));
-        for (std::size_t i = 0; i < condition.params.size(); ++i)
-            statement->bind(static_cast<int>(i + 1), condition.params[i]);
-        while (NEUGEUT_TRY(statement->step())) {
-            fetched.keys.push_back(statement->value(0));
-            if (!group_column.empty())
-                fetched.groups.push_back(statement->value(1));
-            int at = static_cast<int>(key_columns.size()) + 1;
-            if (embeds.empty()) {
-                // Straight into the answer's text: no text of its own per row or per value.
-                db::JsonText& json = fetched.rows.start_row();
-                std::size_t start = json.size();
-                for (std::size_t o = 0; o < outputs.size(); ++o) {
-                    json.append(prefixes[o]);
-                    db::append_json(json, *outputs[o].column, *statement, at++);
-                }
-                if (outputs.empty())
-                    json.append('{');
-                json.append('}');
-                fetched.rows.end_row();
-                NEUGEUT_TRY(budget.spend(1, json.size() - start));
-                continue;
-            }
-            std::vector<SqlValue> row_keys;
-            for (std::size_t k = 0; k < key_columns.size(); ++k)
-                row_keys.push_back(statement->value(static_cast<int>(k + 1)));
-            keys.push_back(std::move(row_keys));
-            std::size_t start = cells.size();
-            for (const auto& output : outputs) {
-                cell_starts.push_back(cells.size());
-                if (output.column)
-                    db::append_json(cells, *output.column, *statement, at++);
-            }
-            NEUGEUT_TRY(budget.spend(1, cells.size() - start));
-        }
-    }
-    if (embeds.empty())
-        return fetched;
-    cell_starts.push_back(cells.size());
-
-    // The children's rows stay here while the parents' texts are written from views of them.
-    std::vector<Fetched> child_sets(embeds.size());
-    std::vector<std::unordered_map<std::string, std::vector<std::string_view>>> children(embeds.size());
-    std::vector<Paging> child_pages(embeds.size());
-    for (std::size_t e = 0; e < embeds.size(); ++e) {
-        const Embed& embed = embeds[e];
-        std::vector<SqlValue> wanted;
-        std::set<std::string> seen;
-        for (const auto& row_keys : keys) {
-            const SqlValue& value = row_keys[embed.key_index];
-            if (!std::holds_alternative<std::monostate>(value) && seen.insert(group_key(value)).second)
-                wanted.push_back(value);
-        }
-        if (!wanted.empty()) {
-            Condition child_condition;
-            child_condition.add(m_db.dialect().in_list(q(embed.relation.target_column)),
-                                {m_db.dialect().list_value(wanted)});
-            child_sets[e] = NEUGEUT_TRY(fetch(*embed.relation.target, embed.item->children, embed.path, query,
-                                              std::move(child_condition), embed.relation.target_column, false,
-                                              caller, budget));
-            const Fetched& child_rows = child_sets[e];
-            for (std::size_t c = 0; c < child_rows.rows.size(); ++c)
-                children[e][group_key(child_rows.groups[c])].push_back(child_rows.rows[c]);
-        }
-        if (auto found = query.paging.find(embed.path); found != query.paging.end())
-            child_pages[e] = found->second;
-    }
-
-    std::string_view values = cells.view();
-    for (std::size_t r = 0; r < keys.size(); ++r) {
-        db::JsonText& json = fetched.rows.start_row();
-        std::size_t start = json.size();
-        for (std::size_t o = 0; o < outputs.size(); ++o) {
-            json.append(prefixes[o]);
-            std::size_t cell = r * outputs.size() + o;
-            if (outputs[o].column) {
-                json.append(values.substr(cell_starts[cell], cell_starts[cell + 1] - cell_starts[cell]));
-                continue;
-            }
-            std::size_t e = outputs[o].embed;
-            auto found = children[e].find(group_key(keys[r][embeds[e].key_index]));
-            if (embeds[e].relation.to_one) {
-                json.append(found == children[e].end() || found->second.empty() ? "null"
-                                                                                : found->second.front());
-                continue;
-            }
-            json.append('[');
-            if (found != children[e].end()) {
-                const auto& list = found->second;
-                const Paging& page = child_pages[e];
-                std::size_t begin = std::min<std::size_t>(static_cast<std::size_t>(page.offset), list.size());
-                std::size_t most =
-                    static_cast<std::size_t>(std::min(page.limit.value_or(MAX_ROWS), MAX_ROWS));
-                std::size_t end = begin + std::min(most, list.size() - begin);
-                for (std::size_t c = begin; c < end; ++c) {
-                    if (c > begin)
-                        json.append(',');
-                    json.append(list[c]);
-                }
-            }
-            json.append(']');
-        }
-        json.append('}');
-        fetched.rows.end_row();
-        // A child embedded in many parents is written once per parent: counted as often as it is written.
-        NEUGEUT_TRY(budget.spend(0, json.size() - start));
-    }
-    return fetched;
-}
-
-ApiResult<RowSet> Executor::read(const Table& table, const Query& query, const Caller& caller) {
-    if (!caller.signed_in())
-        return RowSet{};
-    Budget budget;
-    auto fetched = NEUGEUT_TRY(fetch(table, query.select, "", query, Condition{}, "", true, caller, budget));
-    return std::move(fetched.rows);
-}
-
 ApiResult<std::int64_t> Executor::count(const Table& table, const Query& query, const Caller& caller) {
     if (!caller.signed_in())
         return std::int64_t{0};
@@ -421,29 +151,6 @@ ApiResult<RowIds> Executor::find(const Table& table, const Query& query, const C
     while (NEUGEUT_TRY(statement->step()))
         rows.push_back(statement->value(0));
     return rows;
-}
-
-ApiResult<RowSet> Executor::render(const Table& table, const Query& query, const RowIds& rows,
-                                   const Caller& caller) {
-    if (rows.empty())
-        return RowSet{};
-    Condition condition;
-    condition.add(m_db.dialect().in_list(q(table.primary_key.front())), {m_db.dialect().list_value(rows)});
-    Query without_top_filters = query;
-    std::erase_if(without_top_filters.filters, [](const Filter& f) { return f.path.empty(); });
-    without_top_filters.paging.erase("");
-    Budget budget;
-    auto rendered = NEUGEUT_TRY(
-        fetch(table, query.select, "", without_top_filters, std::move(condition), "", false, caller, budget));
-    // Answer in the order the rows were written.
-    std::unordered_map<std::string, std::string_view> by_key;
-    for (std::size_t r = 0; r < rendered.rows.size(); ++r)
-        by_key[group_key(rendered.keys[r])] = rendered.rows[r];
-    RowSet out;
-    for (const auto& key : rows)
-        if (auto found = by_key.find(group_key(key)); found != by_key.end())
-            out.add_row(found->second);
-    return out;
 }
 
 ApiResult<void> Executor::check_write(const Table& table, const Caller& caller, bool allowed) {

@@ -110,6 +110,12 @@ class RowSet {
     std::size_t m_expected = 0;
 };
 
+namespace detail {
+// The rows of one list as they are read, and what one answer has cost so far: only the reading knows them.
+struct Fetched;
+struct Budget;
+} // namespace detail
+
 class Executor {
   public:
     // The most rows of one list, the top level's or one embedded list's; the rest is cut off, as the
@@ -149,22 +155,16 @@ class Executor {
         std::vector<db::SqlValue> params;
         void add(std::string fragment, std::vector<db::SqlValue> values = {});
     };
-    struct Fetched {
-        RowSet rows;
-        RowIds keys;                      // each row's primary key
-        std::vector<db::SqlValue> groups; // each row's value of the group column, when one is asked for
-    };
-    // What one answer has cost so far.
-    struct Budget {
-        std::size_t rows = 0;
-        std::size_t bytes = 0;
-        ApiResult<void> spend(std::size_t rows_read, std::size_t bytes_written);
-    };
+    // How a list's statement pages: one page in the statement itself (the LIMIT and OFFSET of the query's
+    // paging for the list's path), or every row it selects: an embedded list's rows, which are paged per
+    // parent as they are written, and the rows just written, which are rendered whole.
+    enum class Page { InStatement, AllRows };
 
-    ApiResult<Fetched> fetch(const db::Table& table, const std::vector<SelectItem>& items,
-                             const std::string& path, const Query& query, Condition condition,
-                             const std::string& group_column, bool page_in_sql, const Caller& caller,
-                             Budget& budget);
+    // One list of rows and the lists it embeds, rendered (executor_read.cpp).
+    ApiResult<detail::Fetched> fetch(const db::Table& table, const std::vector<SelectItem>& items,
+                                     const std::string& path, const Query& query, Condition condition,
+                                     const std::string& group_column, Page page, const Caller& caller,
+                                     detail::Budget& budget);
     ApiResult<Condition> access_condition(const db::Table& table, const Caller& caller, const Query& query,
                                           const std::string& path);
     db::SqlValue default_value(const db::Column& column, const Caller& caller) const;

@@ -5,6 +5,7 @@
 // that every name is a plain identifier; the executor checks names against the schema.
 
 #include "errors.hpp"
+#include "http/url.hpp"
 
 #include <cstdint>
 #include <map>
@@ -16,7 +17,7 @@
 
 namespace neugeut::service::rest {
 
-using QueryParams = std::vector<std::pair<std::string, std::string>>;
+using http::QueryParams;
 
 struct SelectItem {
     enum class Kind { Star, Column, Embed };
@@ -70,9 +71,5 @@ ApiResult<std::vector<SelectItem>> parse_select(std::string_view text);
 ApiResult<Filter> parse_filter(std::string_view key, std::string_view value);
 ApiResult<std::vector<OrderTerm>> parse_order(std::string_view text);
 ApiResult<Query> parse_query(const QueryParams& params);
-
-// Splits "a=1&b=%20x+y" into decoded pairs ('+' is a space, as URLSearchParams writes it).
-QueryParams parse_query_string(std::string_view text);
-std::string percent_decode(std::string_view text, bool plus_is_space);
 
 } // namespace neugeut::service::rest

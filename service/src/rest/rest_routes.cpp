@@ -1,12 +1,10 @@
-// /rest/v1: tables and remote procedures, answered the way the hosted service's REST layer answers them.
+#include "rest/rest_routes.hpp"
 
-#include "app.hpp"
 #include "db/schema.hpp"
-#include "rpc/procedures.hpp"
+#include "rest/answers.hpp"
+#include "rest/executor.hpp"
 
 #include <nlohmann/json.hpp>
-
-#include <iostream>
 
 namespace neugeut::service {
 
@@ -14,6 +12,9 @@ namespace {
 
 using http::Exchange;
 using http::Response;
+using rest::is_read;
+using rest::parse_body;
+using rest::respond;
 
 constexpr std::string_view SINGLE_OBJECT = "application/vnd.pgrst.object+json";
 
@@ -68,21 +69,6 @@ ApiResult<Response> rows_response(int status, rest::RowSet rows, bool singular) 
         return response;
     }
     return Response::json(status, std::move(rows).take_array());
-}
-
-ApiResult<nlohmann::json> parse_body(const http::Request& request) {
-    if (http::json_nesting(request.body()) > http::MAX_JSON_NESTING)
-        return fail_with(ErrorCode::InvalidBody, "Empty or invalid json",
-                         "The body nests deeper than " + std::to_string(http::MAX_JSON_NESTING) + " levels");
-    auto body = nlohmann::json::parse(request.body(), nullptr, false);
-    if (body.is_discarded())
-        return fail_with(ErrorCode::InvalidBody, "Empty or invalid json",
-                         "The request body is not valid JSON");
-    return body;
-}
-
-bool is_read(const http::Request& request) {
-    return request.method() == "GET" || request.method() == "HEAD";
 }
 
 // Runs on a database connection: a reader's for GET and HEAD, the writer's for the rest.
@@ -144,103 +130,11 @@ ApiResult<Response> handle_table(db::Database& db, rest::Executor& executor, con
     return response;
 }
 
-struct RpcCall {
-    const rpc::Procedure* procedure;
-    nlohmann::json args;
-};
-
-// Finds the procedure and reads its arguments, before any database work.
-ApiResult<RpcCall> read_rpc(const http::Request& request, const std::string& name) {
-    const auto& procedures = rpc::procedures();
-    auto found = procedures.find(name);
-    nlohmann::json args = nlohmann::json::object();
-    if (request.method() == "POST") {
-        if (!request.body().empty()) {
-            args = NEUGEUT_TRY(parse_body(request));
-            if (!args.is_object())
-                return fail_with(ErrorCode::InvalidBody, "Empty or invalid json",
-                                 "Expected an object of arguments");
-        }
-    } else if (is_read(request)) {
-        for (const auto& [key, value] : request.query)
-            args[key] = value;
-    } else {
-        return fail_with(ErrorCode::MethodNotAllowed, "허용되지 않은 요청 방식이에요",
-                         std::string(request.method()));
-    }
-    std::string signature;
-    for (const auto& item : args.items())
-        signature += (signature.empty() ? "" : ", ") + item.key();
-    auto not_found = [&] {
-        return fail_with(ErrorCode::UnknownFunction, "Could not find the function public." + name + "(" +
-                                                         signature + ") in the schema cache");
-    };
-    if (found == procedures.end() || args.size() > found->second.params.size())
-        return not_found();
-    for (const auto& item : args.items())
-        if (std::find(found->second.params.begin(), found->second.params.end(), item.key()) ==
-            found->second.params.end())
-            return not_found();
-    // GET and HEAD are safe by their meaning (a browser prefetches them, a proxy repeats them), so they
-    // run only what changes nothing, as a read-only transaction would refuse the rest.
-    if (is_read(request) && !found->second.read_only)
-        return fail_with(ErrorCode::ReadOnlyTransaction,
-                         "cannot execute " + name + " in a read-only transaction", {},
-                         "It changes data: call it with POST");
-    return RpcCall{&found->second, std::move(args)};
-}
-
-ApiResult<Response> run_rpc(db::Database& db, rest::Executor& executor, const RpcCall& call,
-                            const rest::Caller& caller) {
-    rpc::Call arguments{executor, caller, call.args};
-    if (call.procedure->read_only)
-        return Response::json(200, NEUGEUT_TRY(call.procedure->run(arguments)).dump());
-    db::Transaction transaction(db);
-    NEUGEUT_TRY(transaction.begin());
-    auto answer = NEUGEUT_TRY(call.procedure->run(arguments));
-    NEUGEUT_TRY(transaction.commit());
-    return Response::json(200, answer.dump());
-}
-
-void respond(const std::shared_ptr<Exchange>& exchange, ApiResult<Response> result) {
-    if (result) {
-        exchange->respond(std::move(*result));
-        return;
-    }
-    if (result.error().code == ErrorCode::Internal)
-        std::cerr << "neugeut-service: " << exchange->request().method() << ' ' << exchange->request().path
-                  << " failed: " << result.error().describe() << '\n';
-    exchange->respond(Response::error(result.error()));
-}
-
 } // namespace
 
 void add_rest_routes(Context& context) {
     // The caller and the request's shape are checked on the io thread; only work that needs the data
     // file goes to the database.
-    context.router.add_prefix("*", "/rest/v1/rpc/", [&context](const std::shared_ptr<Exchange>& exchange) {
-        const http::Request& request = exchange->request();
-        std::string name = request.path.substr(std::string_view("/rest/v1/rpc/").size());
-        auto caller = context.caller_of(request);
-        if (!caller)
-            return respond(exchange, Unexpected<ApiError>{caller.error()});
-        auto call = read_rpc(request, name);
-        if (!call)
-            return respond(exchange, Unexpected<ApiError>{call.error()});
-        bool read_only = call->procedure->read_only;
-        auto work = [&context, exchange, caller = *caller, call = std::move(*call)](db::Database& db) {
-            rest::Executor executor(db, context.clock);
-            // The procedures check the caller's ownership themselves (on PostgreSQL they are the database's
-            // own, run with their owner's rights), so the transaction names the caller without taking on
-            // the caller's role.
-            db::Actor actor{db::Actor::Role::Service, caller.user_id, caller.session_id};
-            respond(exchange, db::for_caller(db, actor, [&] { return run_rpc(db, executor, call, caller); }));
-        };
-        if (read_only)
-            context.database.read(std::move(work));
-        else
-            context.database.write(std::move(work));
-    });
     context.router.add_prefix("*", "/rest/v1/", [&context](const std::shared_ptr<Exchange>& exchange) {
         const http::Request& request = exchange->request();
         std::string name = request.path.substr(std::string_view("/rest/v1/").size());

@@ -346,7 +346,9 @@ TEST(SchemaDrift, TheGeneratorStillDescribesTheMigratedSchema) {
             "CREATE SCHEMA neugeut; "
             "CREATE FUNCTION neugeut.utf16_length(text) RETURNS integer LANGUAGE sql AS 'SELECT 0'; "
             "CREATE FUNCTION neugeut.has_no_repeats(text[]) RETURNS boolean LANGUAGE sql AS 'SELECT true'");
-        generated.run(db::postgres_schema_sql(db::Schema::instance()));
+        auto sql = db::postgres_schema_sql(db::Schema::instance());
+        ASSERT_TRUE(sql) << sql.error().message;
+        generated.run(*sql);
         pgtest::Sql from_migrations(migrated.name(), "postgres");
         for (const auto& table : db::Schema::instance().tables()) {
             SCOPED_TRACE(table.name);

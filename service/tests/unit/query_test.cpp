@@ -111,7 +111,7 @@ TEST(OrderGrammar, ReadsDirectionsAndNullPlacement) {
 }
 
 TEST(QueryString, DecodesPlusAsSpaceAndKeepsEncodedAmpersands) {
-    auto params = parse_query_string("select=id%2Cname&title=eq.one+two&memo=eq.a%26b&flag");
+    auto params = http::parse_query_string("select=id%2Cname&title=eq.one+two&memo=eq.a%26b&flag");
     ASSERT_EQ(params.size(), 4u);
     EXPECT_EQ(params[0], (std::pair<std::string, std::string>{"select", "id,name"}));
     EXPECT_EQ(params[1].second, "eq.one two");

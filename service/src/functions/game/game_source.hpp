@@ -9,7 +9,7 @@
 // refreshes that elsewhere (prepare), stamping older data as stale.
 // sources/data_dragon.hpp is such a source, over Riot's public data files.
 
-#include "app.hpp"
+#include "context.hpp"
 
 #include <cstdint>
 #include <functional>

@@ -21,7 +21,7 @@
 // since the sources do their requests on their own threads and their answers come back to the writer as
 // work of their own. Requests already under way are joined, not repeated.
 
-#include "app.hpp"
+#include "context.hpp"
 #include "functions/market/market_store.hpp"
 #include "functions/market/sources/source.hpp"
 #include "rpc/instrument_catalog.hpp"

@@ -12,7 +12,7 @@
 // its own stamp. Augment picks and builds have no public source and stay the bundled data, whose stamp
 // says so.
 
-#include "app.hpp"
+#include "context.hpp"
 #include "functions/game/game_source.hpp"
 #include "functions/market/sources/http_get.hpp"
 #include "net/lane.hpp"
