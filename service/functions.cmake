@@ -49,6 +49,14 @@ target_sources(neugeut_service_core PRIVATE
   src/functions/market/sources/ecb.cpp
   src/functions/market/sources/finnhub.cpp
 )
+# The sample game catalogue: a game patch is an edit of these files.
+neugeut_embed_data(neugeut_service_core neugeut::service::functions::champions_json
+                   src/functions/game/data/champions.json)
+neugeut_embed_data(neugeut_service_core neugeut::service::functions::champion_details_json
+                   src/functions/game/data/champion_details.json)
+neugeut_embed_data(neugeut_service_core neugeut::service::functions::augments_json
+                   src/functions/game/data/augments.json)
+neugeut_embed_data(neugeut_service_core neugeut::service::functions::items_json src/functions/game/data/items.json)
 
 if(TARGET neugeut-service-tests)
   target_sources(neugeut-service-tests PRIVATE
@@ -56,6 +64,7 @@ if(TARGET neugeut-service-tests)
     tests/unit/functions_data_test.cpp
     tests/unit/chat_writer_test.cpp
     tests/unit/game_source_test.cpp
+    tests/unit/game_data_test.cpp
     tests/unit/provider_test.cpp
     tests/unit/sources_test.cpp
   )

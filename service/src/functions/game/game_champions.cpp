@@ -2,747 +2,90 @@
 
 #include "functions/korean.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
+#include <map>
+#include <stdexcept>
 
 namespace neugeut::service::functions {
 
 namespace {
 
-using R = Role;
-
-// The game's champions as of patch 25.23 (Zaahen the newest). Keys are the live client's internal names.
-const std::vector<Champion>& champion_table() {
-    static const std::vector<Champion> table = [] {
-        std::vector<Champion> list = {
-            {"Aatrox", "아트록스", "Aatrox", R::Fighter},
-            {"Ahri", "아리", "Ahri", R::Mage},
-            {"Akali", "아칼리", "Akali", R::Assassin},
-            {"Akshan", "아크샨", "Akshan", R::Marksman},
-            {"Alistar", "알리스타", "Alistar", R::Tank},
-            {"Ambessa", "암베사", "Ambessa", R::Fighter},
-            {"Amumu", "아무무", "Amumu", R::Tank},
-            {"Anivia", "애니비아", "Anivia", R::Mage},
-            {"Annie", "애니", "Annie", R::Mage},
-            {"Aphelios", "아펠리오스", "Aphelios", R::Marksman},
-            {"Ashe", "애쉬", "Ashe", R::Marksman},
-            {"AurelionSol", "아우렐리온 솔", "Aurelion Sol", R::Mage},
-            {"Aurora", "오로라", "Aurora", R::Mage},
-            {"Azir", "아지르", "Azir", R::Mage},
-            {"Bard", "바드", "Bard", R::Support},
-            {"Belveth", "벨베스", "Bel'Veth", R::Fighter},
-            {"Blitzcrank", "블리츠크랭크", "Blitzcrank", R::Tank},
-            {"Brand", "브랜드", "Brand", R::Mage},
-            {"Braum", "브라움", "Braum", R::Tank},
-            {"Briar", "브라이어", "Briar", R::Fighter},
-            {"Caitlyn", "케이틀린", "Caitlyn", R::Marksman},
-            {"Camille", "카밀", "Camille", R::Fighter},
-            {"Cassiopeia", "카시오페아", "Cassiopeia", R::Mage},
-            {"Chogath", "초가스", "Cho'Gath", R::Tank},
-            {"Corki", "코르키", "Corki", R::Marksman},
-            {"Darius", "다리우스", "Darius", R::Fighter},
-            {"Diana", "다이애나", "Diana", R::Assassin},
-            {"Draven", "드레이븐", "Draven", R::Marksman},
-            {"DrMundo", "문도 박사", "Dr. Mundo", R::Tank},
-            {"Ekko", "에코", "Ekko", R::Assassin},
-            {"Elise", "엘리스", "Elise", R::Assassin},
-            {"Evelynn", "이블린", "Evelynn", R::Assassin},
-            {"Ezreal", "이즈리얼", "Ezreal", R::Marksman},
-            {"Fiddlesticks", "피들스틱", "Fiddlesticks", R::Mage},
-            {"Fiora", "피오라", "Fiora", R::Fighter},
-            {"Fizz", "피즈", "Fizz", R::Assassin},
-            {"Galio", "갈리오", "Galio", R::Tank},
-            {"Gangplank", "갱플랭크", "Gangplank", R::Fighter},
-            {"Garen", "가렌", "Garen", R::Fighter},
-            {"Gnar", "나르", "Gnar", R::Fighter},
-            {"Gragas", "그라가스", "Gragas", R::Tank},
-            {"Graves", "그레이브즈", "Graves", R::Marksman},
-            {"Gwen", "그웬", "Gwen", R::Fighter},
-            {"Hecarim", "헤카림", "Hecarim", R::Fighter},
-            {"Heimerdinger", "하이머딩거", "Heimerdinger", R::Mage},
-            {"Hwei", "흐웨이", "Hwei", R::Mage},
-            {"Illaoi", "일라오이", "Illaoi", R::Fighter},
-            {"Irelia", "이렐리아", "Irelia", R::Fighter},
-            {"Ivern", "아이번", "Ivern", R::Support},
-            {"Janna", "잔나", "Janna", R::Support},
-            {"JarvanIV", "자르반 4세", "Jarvan IV", R::Fighter},
-            {"Jax", "잭스", "Jax", R::Fighter},
-            {"Jayce", "제이스", "Jayce", R::Marksman},
-            {"Jhin", "진", "Jhin", R::Marksman},
-            {"Jinx", "징크스", "Jinx", R::Marksman},
-            {"Kaisa", "카이사", "Kai'Sa", R::Marksman},
-            {"Kalista", "칼리스타", "Kalista", R::Marksman},
-            {"Karma", "카르마", "Karma", R::Support},
-            {"Karthus", "카서스", "Karthus", R::Mage},
-            {"Kassadin", "카사딘", "Kassadin", R::Assassin},
-            {"Katarina", "카타리나", "Katarina", R::Assassin},
-            {"Kayle", "케일", "Kayle", R::Marksman},
-            {"Kayn", "케인", "Kayn", R::Assassin},
-            {"Kennen", "케넨", "Kennen", R::Mage},
-            {"Khazix", "카직스", "Kha'Zix", R::Assassin},
-            {"Kindred", "킨드레드", "Kindred", R::Marksman},
-            {"Kled", "클레드", "Kled", R::Fighter},
-            {"KogMaw", "코그모", "Kog'Maw", R::Marksman},
-            {"KSante", "크산테", "K'Sante", R::Tank},
-            {"Leblanc", "르블랑", "LeBlanc", R::Assassin},
-            {"LeeSin", "리 신", "Lee Sin", R::Fighter},
-            {"Leona", "레오나", "Leona", R::Tank},
-            {"Lillia", "릴리아", "Lillia", R::Mage},
-            {"Lissandra", "리산드라", "Lissandra", R::Mage},
-            {"Lucian", "루시안", "Lucian", R::Marksman},
-            {"Lulu", "룰루", "Lulu", R::Support},
-            {"Lux", "럭스", "Lux", R::Mage},
-            {"Malphite", "말파이트", "Malphite", R::Tank},
-            {"Malzahar", "말자하", "Malzahar", R::Mage},
-            {"Maokai", "마오카이", "Maokai", R::Tank},
-            {"MasterYi", "마스터 이", "Master Yi", R::Marksman},
-            {"Mel", "멜", "Mel", R::Mage},
-            {"Milio", "밀리오", "Milio", R::Support},
-            {"MissFortune", "미스 포츈", "Miss Fortune", R::Marksman},
-            {"MonkeyKing", "오공", "Wukong", R::Fighter},
-            {"Mordekaiser", "모데카이저", "Mordekaiser", R::Fighter},
-            {"Morgana", "모르가나", "Morgana", R::Mage},
-            {"Naafiri", "나피리", "Naafiri", R::Assassin},
-            {"Nami", "나미", "Nami", R::Support},
-            {"Nasus", "나서스", "Nasus", R::Fighter},
-            {"Nautilus", "노틸러스", "Nautilus", R::Tank},
-            {"Neeko", "니코", "Neeko", R::Mage},
-            {"Nidalee", "니달리", "Nidalee", R::Assassin},
-            {"Nilah", "닐라", "Nilah", R::Marksman},
-            {"Nocturne", "녹턴", "Nocturne", R::Assassin},
-            {"Nunu", "누누와 윌럼프", "Nunu & Willump", R::Tank},
-            {"Olaf", "올라프", "Olaf", R::Fighter},
-            {"Orianna", "오리아나", "Orianna", R::Mage},
-            {"Ornn", "오른", "Ornn", R::Tank},
-            {"Pantheon", "판테온", "Pantheon", R::Fighter},
-            {"Poppy", "뽀삐", "Poppy", R::Tank},
-            {"Pyke", "파이크", "Pyke", R::Assassin},
-            {"Qiyana", "키아나", "Qiyana", R::Assassin},
-            {"Quinn", "퀸", "Quinn", R::Marksman},
-            {"Rakan", "라칸", "Rakan", R::Support},
-            {"Rammus", "람머스", "Rammus", R::Tank},
-            {"RekSai", "렉사이", "Rek'Sai", R::Fighter},
-            {"Rell", "렐", "Rell", R::Tank},
-            {"Renata", "레나타 글라스크", "Renata Glasc", R::Support},
-            {"Renekton", "레넥톤", "Renekton", R::Fighter},
-            {"Rengar", "렝가", "Rengar", R::Assassin},
-            {"Riven", "리븐", "Riven", R::Fighter},
-            {"Rumble", "럼블", "Rumble", R::Mage},
-            {"Ryze", "라이즈", "Ryze", R::Mage},
-            {"Samira", "사미라", "Samira", R::Marksman},
-            {"Sejuani", "세주아니", "Sejuani", R::Tank},
-            {"Senna", "세나", "Senna", R::Marksman},
-            {"Seraphine", "세라핀", "Seraphine", R::Support},
-            {"Sett", "세트", "Sett", R::Fighter},
-            {"Shaco", "샤코", "Shaco", R::Assassin},
-            {"Shen", "쉔", "Shen", R::Tank},
-            {"Shyvana", "쉬바나", "Shyvana", R::Fighter},
-            {"Singed", "신지드", "Singed", R::Tank},
-            {"Sion", "사이온", "Sion", R::Tank},
-            {"Sivir", "시비르", "Sivir", R::Marksman},
-            {"Skarner", "스카너", "Skarner", R::Tank},
-            {"Smolder", "스몰더", "Smolder", R::Marksman},
-            {"Sona", "소나", "Sona", R::Support},
-            {"Soraka", "소라카", "Soraka", R::Support},
-            {"Swain", "스웨인", "Swain", R::Mage},
-            {"Sylas", "사일러스", "Sylas", R::Mage},
-            {"Syndra", "신드라", "Syndra", R::Mage},
-            {"TahmKench", "탐 켄치", "Tahm Kench", R::Tank},
-            {"Taliyah", "탈리야", "Taliyah", R::Mage},
-            {"Talon", "탈론", "Talon", R::Assassin},
-            {"Taric", "타릭", "Taric", R::Support},
-            {"Teemo", "티모", "Teemo", R::Mage},
-            {"Thresh", "쓰레쉬", "Thresh", R::Support},
-            {"Tristana", "트리스타나", "Tristana", R::Marksman},
-            {"Trundle", "트런들", "Trundle", R::Fighter},
-            {"Tryndamere", "트린다미어", "Tryndamere", R::Fighter},
-            {"TwistedFate", "트위스티드 페이트", "Twisted Fate", R::Mage},
-            {"Twitch", "트위치", "Twitch", R::Marksman},
-            {"Udyr", "우디르", "Udyr", R::Fighter},
-            {"Urgot", "우르곳", "Urgot", R::Fighter},
-            {"Varus", "바루스", "Varus", R::Marksman},
-            {"Vayne", "베인", "Vayne", R::Marksman},
-            {"Veigar", "베이가", "Veigar", R::Mage},
-            {"Velkoz", "벨코즈", "Vel'Koz", R::Mage},
-            {"Vex", "벡스", "Vex", R::Mage},
-            {"Vi", "바이", "Vi", R::Fighter},
-            {"Viego", "비에고", "Viego", R::Fighter},
-            {"Viktor", "빅토르", "Viktor", R::Mage},
-            {"Vladimir", "블라디미르", "Vladimir", R::Mage},
-            {"Volibear", "볼리베어", "Volibear", R::Fighter},
-            {"Warwick", "워윅", "Warwick", R::Fighter},
-            {"Xayah", "자야", "Xayah", R::Marksman},
-            {"Xerath", "제라스", "Xerath", R::Mage},
-            {"XinZhao", "신 짜오", "Xin Zhao", R::Fighter},
-            {"Yasuo", "야스오", "Yasuo", R::Fighter},
-            {"Yone", "요네", "Yone", R::Fighter},
-            {"Yorick", "요릭", "Yorick", R::Fighter},
-            {"Yunara", "유나라", "Yunara", R::Marksman},
-            {"Yuumi", "유미", "Yuumi", R::Support},
-            {"Zac", "자크", "Zac", R::Tank},
-            {"Zed", "제드", "Zed", R::Assassin},
-            {"Zeri", "제리", "Zeri", R::Marksman},
-            {"Ziggs", "직스", "Ziggs", R::Mage},
-            {"Zilean", "질리언", "Zilean", R::Support},
-            {"Zoe", "조이", "Zoe", R::Mage},
-            {"Zyra", "자이라", "Zyra", R::Mage},
-            {"Zaahen", "자헨", "Zaahen", R::Fighter},
-        };
-        // Korean names sort in dictionary order by their code points.
-        std::sort(list.begin(), list.end(),
-                  [](const Champion& a, const Champion& b) { return a.name < b.name; });
-        return list;
-    }();
-    return table;
-}
+using nlohmann::json;
 
 struct WrittenDetail {
-    std::string_view key;
+    std::string key;
     ChampionDetail detail;
 };
 
-// Skills and the usual build of the champions people play most in the mode. Cooldowns are per rank.
-const std::vector<WrittenDetail>& written_details() {
-    static const std::vector<WrittenDetail> list = {
-        {"Ahri",
-         {"정기 흡수",
-          "스킬로 적을 맞히면 정기를 모읍니다. 정기가 충분히 모이면 <healing>체력을 회복</healing>합니다.",
-          {{"Q",
-            "현혹의 구슬",
-            {7, 7, 7, 7, 7},
-            "구슬을 던졌다가 되돌려 받으며, 나갈 때 <magicDamage>마법 피해</magicDamage>, 돌아올 때 "
-            "<trueDamage>고정 피해</trueDamage>를 입힙니다."},
-           {"W",
-            "여우불",
-            {9, 8, 7, 6, 5},
-            "<speed>이동 속도</speed>가 잠깐 빨라지고, 여우불 세 개가 주변 적에게 날아가 <magicDamage>마법 "
-            "피해</magicDamage>를 입힙니다."},
-           {"E",
-            "매혹",
-            {14, 14, 14, 14, 14},
-            "입맞춤을 날려 처음 맞힌 적을 <status>매혹</status>합니다. 매혹된 적은 아리에게 걸어옵니다."},
-           {"R",
-            "혼령 질주",
-            {130, 115, 100},
-            "앞으로 돌진하며 주변 적에게 정기 구슬을 발사합니다.<br>짧은 시간 안에 <keywordMajor>세 번까지"
-            "</keywordMajor> 다시 쓸 수 있습니다."}},
-          {{"루덴의 동반자", "그림자불꽃", "라바돈의 죽음모자"},
-           {"마법사의 신발"},
-           {"감전", "비열한 한 방", "궁극의 사냥꾼"},
-           {"마나순환 팔찌", "깨달음"}}}},
-        {"Lux",
-         {"광채",
-          "스킬에 맞은 적에게 빛을 남깁니다. 다음 기본 공격이 빛을 터뜨려 <magicDamage>추가 마법 "
-          "피해</magicDamage>를 입힙니다.",
-          {{"Q",
-            "빛의 속박",
-            {11, 10.5, 10, 9.5, 9},
-            "빛의 구체를 던져 적을 최대 두 명까지 <status>속박</status>하고 <magicDamage>마법 "
-            "피해</magicDamage>를 "
-            "입힙니다."},
-           {"W",
-            "프리즘 보호막",
-            {14, 13, 12, 11, 10},
-            "지팡이를 던져 지나가는 길의 자신과 아군에게 <shield>보호막</shield>을 씌웁니다. 돌아올 때 한 번 "
-            "더 씌웁니다."},
-           {"E",
-            "광휘의 특이점",
-            {10, 9.5, 9, 8.5, 8},
-            "빛의 구역을 만들어 적을 <status>둔화</status>시키고, 다시 쓰면 터뜨려 <magicDamage>마법 "
-            "피해</magicDamage>를 입힙니다."},
-           {"R",
-            "최후의 섬광",
-            {60, 50, 40},
-            "긴 거리에 빛을 쏘아 맞은 모든 적에게 <magicDamage>마법 피해</magicDamage>를 입히고 광채를 "
-            "터뜨립니다."}},
-          {{"루덴의 동반자", "라바돈의 죽음모자", "공허의 지팡이"},
-           {"마법사의 신발"},
-           {"신비로운 유성", "마나순환 팔찌", "깨달음", "주문 작열"},
-           {"비스킷 배달", "우주적 통찰력"}}}},
-        {"Ezreal",
-         {"가속 충전",
-          "스킬을 맞힐 때마다 <attention>공격 속도</attention>가 오르며, 최대 5번까지 쌓입니다.",
-          {{"Q",
-            "신비한 화살",
-            {5.5, 5.25, 5, 4.75, 4.5},
-            "에너지 화살을 쏘아 <physicalDamage>물리 피해</physicalDamage>를 입히고 적중 시 모든 스킬의 "
-            "재사용 대기시간이 줄어듭니다."},
-           {"W",
-            "정수의 흐름",
-            {12, 12, 12, 12, 12},
-            "구체를 쏘아 적에게 붙입니다. 붙은 적을 스킬이나 공격으로 맞히면 터지며 <magicDamage>마법 "
-            "피해</magicDamage>를 입힙니다."},
-           {"E",
-            "비전 이동",
-            {26, 23, 20, 17, 14},
-            "짧은 거리를 <keywordMajor>순간이동</keywordMajor>한 뒤 가장 가까운 적에게 화살을 쏩니다."},
-           {"R",
-            "정조준 일격",
-            {120, 120, 120},
-            "거대한 에너지 파동을 맵 끝까지 쏘아 맞은 모든 적에게 <magicDamage>마법 피해</magicDamage>를 "
-            "입힙니다."}},
-          {{"삼위일체", "무라마나", "칠흑의 양날 도끼"},
-           {"명석함의 아이오니아 장화"},
-           {"정복자", "승전보", "전설: 가속", "최후의 일격"},
-           {"마나순환 팔찌", "깨달음"}}}},
-        {"Jinx",
-         {"신난다!",
-          "적 챔피언 처치나 포탑 파괴에 관여하면 <speed>이동 속도</speed>와 <attention>공격 "
-          "속도</attention>가 "
-          "크게 오릅니다.",
-          {{"Q",
-            "휘릭휘릭!",
-            {0.9, 0.9, 0.9, 0.9, 0.9},
-            "미니건 <keywordMajor>생선대가리</keywordMajor>와 로켓 발사기 "
-            "<keywordMajor>빵야빵야</keywordMajor>를 "
-            "바꿔 듭니다."},
-           {"W",
-            "빠직!",
-            {8, 7, 6, 5, 4},
-            "충격파를 쏘아 처음 맞힌 적에게 <physicalDamage>물리 피해</physicalDamage>를 입히고 "
-            "<status>둔화</status>시킵니다."},
-           {"E",
-            "와작와작 뻥!",
-            {24, 20.5, 17, 13.5, 10},
-            "덫 세 개를 던집니다. 밟은 적은 <status>속박</status>되고 <magicDamage>마법 피해</magicDamage>를 "
-            "입습니다."},
-           {"R",
-            "초강력 초토화 로켓!",
-            {85, 65, 45},
-            "맵 어디로든 로켓을 쏩니다. 멀리 날아갈수록, 적의 잃은 체력이 많을수록 <physicalDamage>물리 "
-            "피해</physicalDamage>가 커집니다."}},
-          {{"크라켄 학살자", "무한의 대검", "고속 연사포"},
-           {"광전사의 군화"},
-           {"치명적 속도", "승전보", "전설: 민첩함", "최후의 일격"},
-           {"비스킷 배달", "우주적 통찰력"}}}},
-        {"Garen",
-         {"인내심",
-          "한동안 피해를 받지 않으면 매초 최대 체력의 일부를 <healing>회복</healing>합니다.",
-          {{"Q",
-            "결정타",
-            {8, 8, 8, 8, 8},
-            "<speed>이동 속도</speed>가 오르고, 다음 기본 공격이 <physicalDamage>추가 물리 "
-            "피해</physicalDamage>를 "
-            "입히며 적을 <status>침묵</status>시킵니다."},
-           {"W",
-            "용기",
-            {23, 21, 19, 17, 15},
-            "잠깐 <shield>보호막</shield>을 얻고 받는 피해가 줄어들며 <status>강인함</status>을 얻습니다."},
-           {"E",
-            "심판",
-            {9, 9, 9, 9, 9},
-            "검을 빠르게 휘둘러 주변 적에게 여러 번 <physicalDamage>물리 피해</physicalDamage>를 입힙니다."},
-           {"R",
-            "데마시아의 정의",
-            {120, 100, 80},
-            "적 챔피언 하나를 골라 잃은 체력에 비례하는 <trueDamage>고정 피해</trueDamage>를 입힙니다."}},
-          {{"스테락의 도전", "죽음의 무도", "정령의 형상"},
-           {"판금 장화"},
-           {"정복자", "승전보", "전설: 민첩함", "최후의 저항"},
-           {"뼈 방패", "과잉성장"}}}},
-        {"Darius",
-         {"과다출혈",
-          "기본 공격과 스킬이 적에게 출혈을 남겨 시간에 걸쳐 <physicalDamage>물리 피해</physicalDamage>를 "
-          "입힙니다. 5번 쌓이면 <keywordMajor>녹서스의 힘</keywordMajor>을 얻습니다.",
-          {{"Q",
-            "학살",
-            {9, 8, 7, 6, 5},
-            "도끼를 크게 휘둘러 <physicalDamage>물리 피해</physicalDamage>를 입히고, 날에 맞힌 적 챔피언 "
-            "수만큼 "
-            "<healing>체력을 회복</healing>합니다."},
-           {"W",
-            "마비의 일격",
-            {7, 6.5, 6, 5.5, 5},
-            "다음 기본 공격이 <physicalDamage>추가 물리 피해</physicalDamage>를 입히고 적을 "
-            "<status>둔화</status>시킵니다."},
-           {"E",
-            "포획",
-            {24, 21, 18, 15, 12},
-            "도끼로 앞쪽의 적들을 끌어당겨 <status>둔화</status>시킵니다. 방어구 관통력이 항상 오릅니다."},
-           {"R",
-            "녹서스의 단두대",
-            {120, 100, 80},
-            "적에게 뛰어올라 <trueDamage>고정 피해</trueDamage>를 입힙니다. 처치하면 잠깐 다시 쓸 수 "
-            "있습니다."}},
-          {{"삼위일체", "스테락의 도전", "죽음의 무도"},
-           {"판금 장화"},
-           {"정복자", "승전보", "전설: 민첩함", "최후의 저항"},
-           {"사전 준비", "과잉성장"}}}},
-        {"Yasuo",
-         {"낭인의 길",
-          "치명타 확률이 두 배가 됩니다. 움직이면 기력이 차오르고, 가득 차면 챔피언의 공격을 막는 "
-          "<shield>보호막</shield>이 생깁니다.",
-          {{"Q",
-            "강철 폭풍",
-            {4, 4, 4, 4, 4},
-            "앞으로 찔러 <physicalDamage>물리 피해</physicalDamage>를 입힙니다. 두 번 맞히면 세 번째는 "
-            "회오리를 "
-            "날려 적을 <status>공중에 띄웁니다</status>."},
-           {"W", "바람 장막", {26, 24, 22, 20, 18}, "바람의 벽을 세워 적의 투사체를 모두 막습니다."},
-           {"E",
-            "질풍검",
-            {0.5, 0.4, 0.3, 0.2, 0.1},
-            "대상 적을 지나 돌진하며 <magicDamage>마법 피해</magicDamage>를 입힙니다. 같은 적에게는 잠시 "
-            "다시 쓸 수 없습니다."},
-           {"R",
-            "최후의 숨결",
-            {80, 55, 30},
-            "공중에 뜬 적들에게 순간이동해 <physicalDamage>물리 피해</physicalDamage>를 입히고 더 오래 띄워 "
-            "둡니다."}},
-          {{"몰락한 왕의 검", "무한의 대검", "수호 천사"},
-           {"광전사의 군화"},
-           {"치명적 속도", "승전보", "전설: 민첩함", "최후의 저항"},
-           {"뼈 방패", "과잉성장"}}}},
-        {"Ashe",
-         {"냉기 사격",
-          "기본 공격과 스킬이 적을 <status>둔화</status>시키고, 둔화된 적에게 기본 공격을 하면 "
-          "<physicalDamage>추가 "
-          "피해</physicalDamage>를 입힙니다.",
-          {{"Q",
-            "궁사의 집중",
-            {},
-            "기본 공격으로 집중 효과를 모읍니다. 다 모이면 잠깐 동안 <attention>공격 속도</attention>가 "
-            "오르고 "
-            "화살을 한꺼번에 여러 발 쏩니다."},
-           {"W",
-            "일제 사격",
-            {15, 12.5, 10, 7.5, 5},
-            "부채꼴로 화살을 쏘아 <physicalDamage>물리 피해</physicalDamage>를 입히고 냉기 사격을 "
-            "적용합니다."},
-           {"E",
-            "매 날리기",
-            {90, 80, 70, 60, 50},
-            "매의 정령을 날려 가는 길과 도착한 곳의 시야를 밝힙니다."},
-           {"R",
-            "마법의 수정화살",
-            {100, 80, 60},
-            "맵을 가로지르는 얼음 화살을 쏩니다. 처음 맞힌 챔피언은 <status>기절</status>하고 "
-            "<magicDamage>마법 피해</magicDamage>를 입습니다. 멀리 날아갈수록 기절이 깁니다."}},
-          {{"크라켄 학살자", "루난의 허리케인", "도미닉 경의 인사"},
-           {"광전사의 군화"},
-           {"치명적 속도", "승전보", "전설: 민첩함", "체력차 극복"},
-           {"비스킷 배달", "우주적 통찰력"}}}},
-        {"Malphite",
-         {"화강암 방패",
-          "잠시 피해를 받지 않으면 최대 체력에 비례한 <shield>보호막</shield>을 두릅니다.",
-          {{"Q",
-            "지진의 파편",
-            {8, 8, 8, 8, 8},
-            "바위 조각을 던져 <magicDamage>마법 피해</magicDamage>를 입히고 적의 <speed>이동 속도</speed>를 "
-            "훔칩니다."},
-           {"W",
-            "천둥소리",
-            {12, 11.5, 11, 10.5, 10},
-            "방어력이 오르고, 다음 기본 공격이 부채꼴 충격파를 일으켜 <physicalDamage>추가 "
-            "피해</physicalDamage>를 "
-            "입힙니다."},
-           {"E",
-            "지면 강타",
-            {7, 7, 7, 7, 7},
-            "땅을 내리쳐 주변 적에게 <magicDamage>마법 피해</magicDamage>를 입히고 <status>공격 속도를 "
-            "낮춥니다</status>."},
-           {"R",
-            "멈출 수 없는 힘",
-            {130, 105, 80},
-            "목표 지점으로 맹렬히 돌진해 주변 적을 <status>공중에 띄우고</status> <magicDamage>마법 "
-            "피해</magicDamage>를 입힙니다."}},
-          {{"태양불꽃 방패", "가시갑옷", "란두인의 예언"},
-           {"판금 장화"},
-           {"여진", "보호막 강타", "사전 준비", "과잉성장"},
-           {"비스킷 배달", "우주적 통찰력"}}}},
-        {"Blitzcrank",
-         {"마나 보호막",
-          "체력이 낮아지면 마나에 비례한 <shield>보호막</shield>을 얻습니다.",
-          {{"Q",
-            "로켓 손",
-            {20, 19, 18, 17, 16},
-            "손을 날려 처음 맞힌 적을 끌어오며 <magicDamage>마법 피해</magicDamage>를 입히고 <status>기절"
-            "</status>시킵니다."},
-           {"W",
-            "폭주",
-            {15, 15, 15, 15, 15},
-            "<speed>이동 속도</speed>와 <attention>공격 속도</attention>가 크게 오릅니다. 효과가 끝나면 잠시 "
-            "느려집니다."},
-           {"E",
-            "강철 주먹",
-            {9, 8, 7, 6, 5},
-            "다음 기본 공격이 적을 <status>공중에 띄우고</status> <physicalDamage>두 배 "
-            "피해</physicalDamage>를 "
-            "입힙니다."},
-           {"R",
-            "정전기장",
-            {60, 40, 20},
-            "주변 적에게 <magicDamage>마법 피해</magicDamage>를 입히고 <status>침묵</status>시키며 보호막을 "
-            "없앱니다."}},
-          {{"태양불꽃 방패", "강철의 솔라리 펜던트", "기사의 맹세"},
-           {"명석함의 아이오니아 장화"},
-           {"수호자", "보호막 강타", "뼈 방패", "불굴의 의지"},
-           {"비스킷 배달", "우주적 통찰력"}}}},
-        {"Sona",
-         {"힘의 화음",
-          "스킬을 세 번 쓰면 다음 기본 공격이 <magicDamage>추가 마법 피해</magicDamage>와 마지막 스킬의 "
-          "효과를 "
-          "더합니다.",
-          {{"Q",
-            "용맹의 찬가",
-            {8, 8, 8, 8, 8},
-            "가까운 적 둘에게 음파를 쏘아 <magicDamage>마법 피해</magicDamage>를 입히고, 주변 아군의 다음 "
-            "공격을 강화합니다."},
-           {"W",
-            "인내의 아리아",
-            {10, 10, 10, 10, 10},
-            "자신과 가장 다친 아군의 <healing>체력을 회복</healing>하고 <shield>보호막</shield>을 씌웁니다."},
-           {"E", "기민함의 노래", {14, 13, 12, 11, 10}, "주변 아군의 <speed>이동 속도</speed>를 올립니다."},
-           {"R",
-            "크레센도",
-            {140, 120, 100},
-            "앞쪽 적들을 <status>기절</status>시키고 <magicDamage>마법 피해</magicDamage>를 입힙니다."}},
-          {{"월석 재생기", "흐르는 물의 지팡이", "구원"},
-           {"명석함의 아이오니아 장화"},
-           {"콩콩이 소환", "마나순환 팔찌", "깨달음", "폭풍의 결집"},
-           {"소생", "생명의 샘"}}}},
-        {"Xerath",
-         {"마나 쇄도",
-          "주기적으로 다음 기본 공격이 마나를 되돌려 줍니다.",
-          {{"Q",
-            "비전 광선",
-            {9, 8, 7, 6, 5},
-            "누르고 있는 동안 사거리가 늘어나고, 놓으면 긴 광선을 쏘아 <magicDamage>마법 "
-            "피해</magicDamage>를 "
-            "입힙니다."},
-           {"W",
-            "파멸의 눈",
-            {14, 13, 12, 11, 10},
-            "지역을 폭격해 <magicDamage>마법 피해</magicDamage>를 입히고 <status>둔화</status>시킵니다. "
-            "가운데에 "
-            "맞으면 피해가 큽니다."},
-           {"E",
-            "충격 구체",
-            {13, 12.5, 12, 11.5, 11},
-            "구체를 날려 처음 맞힌 적을 <status>기절</status>시킵니다. 멀리 날아갈수록 기절이 깁니다."},
-           {"R",
-            "비전 의식",
-            {130, 115, 100},
-            "한자리에 서서 아주 먼 곳에 포격을 여러 번 날려 <magicDamage>마법 피해</magicDamage>를 "
-            "입힙니다."}},
-          {{"루덴의 동반자", "그림자불꽃", "라바돈의 죽음모자"},
-           {"마법사의 신발"},
-           {"신비로운 유성", "마나순환 팔찌", "깨달음", "주문 작열"},
-           {"비스킷 배달", "우주적 통찰력"}}}},
-        {"Ziggs",
-         {"짧은 도화선",
-          "주기적으로 다음 기본 공격이 <magicDamage>추가 마법 피해</magicDamage>를 입힙니다. 스킬을 쓰면 "
-          "대기시간이 줄어듭니다.",
-          {{"Q",
-            "통통 폭탄",
-            {4, 4, 4, 4, 4},
-            "튀어 오르는 폭탄을 던져 <magicDamage>마법 피해</magicDamage>를 입힙니다."},
-           {"W",
-            "사출 폭탄",
-            {20, 18, 16, 14, 12},
-            "폭탄을 던져 터뜨리면 주변 적을 밀쳐 냅니다. 체력이 낮은 포탑은 <keywordMajor>바로 "
-            "무너뜨립니다</keywordMajor>."},
-           {"E",
-            "헥스플래시 지뢰밭",
-            {16, 16, 16, 16, 16},
-            "지뢰를 흩뿌려 밟은 적에게 <magicDamage>마법 피해</magicDamage>를 입히고 "
-            "<status>둔화</status>시킵니다."},
-           {"R",
-            "메가 인페르노 폭탄",
-            {120, 95, 70},
-            "아주 먼 곳까지 거대한 폭탄을 던져 넓은 지역에 <magicDamage>마법 피해</magicDamage>를 "
-            "입힙니다."}},
-          {{"루덴의 동반자", "리안드리의 고통", "라바돈의 죽음모자"},
-           {"마법사의 신발"},
-           {"신비로운 유성", "마나순환 팔찌", "깨달음", "주문 작열"},
-           {"철거", "사전 준비"}}}},
-        {"Vayne",
-         {"어둠 사냥꾼",
-          "적 챔피언을 향해 움직일 때 <speed>이동 속도</speed>가 오릅니다.",
-          {{"Q",
-            "구르기",
-            {4, 3.5, 3, 2.5, 2},
-            "짧게 구르고, 다음 기본 공격이 <physicalDamage>추가 물리 피해</physicalDamage>를 입힙니다."},
-           {"W",
-            "은화살",
-            {},
-            "같은 적을 세 번 연달아 공격하면 최대 체력에 비례한 <trueDamage>고정 피해</trueDamage>를 "
-            "입힙니다."},
-           {"E",
-            "선고",
-            {20, 18, 16, 14, 12},
-            "큰 화살로 적을 밀쳐 냅니다. 벽에 부딪히면 <status>기절</status>하고 추가 피해를 입습니다."},
-           {"R",
-            "결전의 시간",
-            {100, 85, 70},
-            "공격력이 오르고, 구르기 후 <keywordMajor>투명</keywordMajor>해집니다."}},
-          {{"몰락한 왕의 검", "구인수의 격노검", "마법사의 최후"},
-           {"광전사의 군화"},
-           {"치명적 속도", "승전보", "전설: 민첩함", "최후의 일격"},
-           {"비스킷 배달", "우주적 통찰력"}}}},
-        {"Caitlyn",
-         {"헤드샷",
-          "기본 공격 몇 번마다, 또는 덫과 그물에 걸린 적에게 <physicalDamage>강한 한 발</physicalDamage>을 "
-          "쏩니다.",
-          {{"Q",
-            "필트오버 피스메이커",
-            {10, 9, 8, 7, 6},
-            "관통하는 탄환을 쏘아 <physicalDamage>물리 피해</physicalDamage>를 입힙니다."},
-           {"W",
-            "요들잡이 덫",
-            {0.5, 0.5, 0.5, 0.5, 0.5},
-            "덫을 설치합니다. 밟은 적은 <status>속박</status>되고 헤드샷의 대상이 됩니다."},
-           {"E",
-            "90구경 투망",
-            {16, 14, 12, 10, 8},
-            "그물을 쏘며 뒤로 뛰어 적을 <status>둔화</status>시키고 <magicDamage>마법 피해</magicDamage>를 "
-            "입힙니다."},
-           {"R",
-            "비장의 한 발",
-            {90, 75, 60},
-            "조준한 뒤 먼 적에게 <physicalDamage>큰 물리 피해</physicalDamage>를 입히는 한 발을 쏩니다."}},
-          {{"징수의 총", "무한의 대검", "도미닉 경의 인사"},
-           {"광전사의 군화"},
-           {"치명적 속도", "승전보", "전설: 민첩함", "최후의 일격"},
-           {"비스킷 배달", "우주적 통찰력"}}}},
-        {"Brand",
-         {"불꽃",
-          "스킬이 적을 불태워 시간에 걸쳐 <magicDamage>마법 피해</magicDamage>를 입힙니다. 세 번 쌓이면 "
-          "폭발합니다.",
-          {{"Q",
-            "불태우기",
-            {8, 7.5, 7, 6.5, 6},
-            "불덩이를 날려 <magicDamage>마법 피해</magicDamage>를 입힙니다. 불타는 적은 "
-            "<status>기절</status>합니다."},
-           {"W",
-            "기둥 불꽃",
-            {10, 9.5, 9, 8.5, 8},
-            "잠시 뒤 불기둥을 솟게 해 <magicDamage>마법 피해</magicDamage>를 입힙니다."},
-           {"E",
-            "전도",
-            {10, 9, 8, 7, 6},
-            "적을 불꽃으로 감싸 <magicDamage>마법 피해</magicDamage>를 입히고, 불타는 적이면 주변으로 "
-            "퍼집니다."},
-           {"R",
-            "파멸의 불덩이",
-            {105, 90, 75},
-            "적 사이를 튀어 다니는 불덩이를 날려 맞을 때마다 <magicDamage>마법 피해</magicDamage>를 "
-            "입힙니다."}},
-          {{"리안드리의 고통", "라일라이의 수정홀", "그림자불꽃"},
-           {"마법사의 신발"},
-           {"어둠의 수확", "비열한 한 방", "궁극의 사냥꾼"},
-           {"마나순환 팔찌", "주문 작열"}}}},
-        {"Morgana",
-         {"영혼 흡수",
-          "스킬로 챔피언에게 입힌 피해의 일부만큼 <healing>체력을 회복</healing>합니다.",
-          {{"Q",
-            "어둠의 속박",
-            {10, 10, 10, 10, 10},
-            "어둠의 구체를 던져 처음 맞힌 적을 오래 <status>속박</status>하고 <magicDamage>마법 "
-            "피해</magicDamage>를 입힙니다."},
-           {"W",
-            "고통의 그림자",
-            {12, 12, 12, 12, 12},
-            "바닥에 그림자를 깔아 머무는 적에게 <magicDamage>마법 피해</magicDamage>를 입힙니다."},
-           {"E",
-            "칠흑의 방패",
-            {26, 24, 22, 20, 18},
-            "아군에게 마법 피해를 막는 <shield>보호막</shield>을 씌우고, 깨질 때까지 <status>군중 "
-            "제어</status>를 막아 줍니다."},
-           {"R",
-            "영혼의 족쇄",
-            {120, 110, 100},
-            "주변 적 챔피언을 사슬로 묶어 <magicDamage>마법 피해</magicDamage>를 입히고 <status>둔화</status>"
-            "시킵니다. 끝까지 버티면 <status>기절</status>시킵니다."}},
-          {{"리안드리의 고통", "존야의 모래시계", "라일라이의 수정홀"},
-           {"마법사의 신발"},
-           {"어둠의 수확", "비열한 한 방", "궁극의 사냥꾼"},
-           {"마나순환 팔찌", "깨달음"}}}},
-        {"Seraphine",
-         {"무대 장악",
-          "세 번째 스킬마다 <keywordMajor>메아리</keywordMajor>가 울려 한 번 더 시전됩니다. 아군 가까이에서 "
-          "기본 공격이 강해집니다.",
-          {{"Q",
-            "고음",
-            {10, 9.25, 8.5, 7.75, 7},
-            "음파를 날려 <magicDamage>마법 피해</magicDamage>를 입힙니다. 적의 잃은 체력이 많을수록 피해가 "
-            "커집니다."},
-           {"W",
-            "음파 서라운드",
-            {22, 22, 22, 22, 22},
-            "주변 아군에게 <shield>보호막</shield>과 <speed>이동 속도</speed>를 줍니다. 이미 보호막이 있으면 "
-            "<healing>체력을 회복</healing>시킵니다."},
-           {"E",
-            "비트 드롭",
-            {11, 10.5, 10, 9.5, 9},
-            "음파를 쏘아 적을 <status>둔화</status>시킵니다. 이미 느려진 적은 <status>속박</status>됩니다."},
-           {"R",
-            "앙코르",
-            {160, 140, 120},
-            "노래를 길게 뻗어 맞은 적을 <status>매혹</status>합니다. 아군에 닿을 때마다 더 멀리 뻗어 "
-            "나갑니다."}},
-          {{"월석 재생기", "흐르는 물의 지팡이", "라일라이의 수정홀"},
-           {"명석함의 아이오니아 장화"},
-           {"콩콩이 소환", "마나순환 팔찌", "깨달음", "폭풍의 결집"},
-           {"소생", "생명의 샘"}}}},
-        {"Kaisa",
-         {"두 번째 피부",
-          "기본 공격이 적에게 표식을 쌓고, 다 쌓이면 잃은 체력에 비례한 <magicDamage>마법 "
-          "피해</magicDamage>로 터뜨립니다.",
-          {{"Q",
-            "이케시아 폭우",
-            {10, 9, 8, 7, 6},
-            "주변 적에게 미사일 여러 발을 나눠 쏘아 <physicalDamage>물리 피해</physicalDamage>를 입힙니다."},
-           {"W",
-            "공허추적자",
-            {22, 20, 18, 16, 14},
-            "긴 사거리의 공허 빔을 쏘아 <magicDamage>마법 피해</magicDamage>를 입히고 표식을 쌓습니다."},
-           {"E",
-            "고조",
-            {16, 14.5, 13, 11.5, 10},
-            "잠깐 <speed>이동 속도</speed>가 오른 뒤 <attention>공격 속도</attention>가 오릅니다."},
-           {"R",
-            "사냥본능",
-            {130, 100, 70},
-            "표식이 있는 적 근처로 돌진하며 <shield>보호막</shield>을 얻습니다."}},
-          {{"구인수의 격노검", "내셔의 이빨", "크라켄 학살자"},
-           {"광전사의 군화"},
-           {"치명적 속도", "승전보", "전설: 민첩함", "최후의 일격"},
-           {"비스킷 배달", "우주적 통찰력"}}}},
-        {"Teemo",
-         {"게릴라 전투",
-          "가만히 있으면 <keywordMajor>투명</keywordMajor>해지고, 투명 상태에서 나오면 잠깐 "
-          "<attention>공격 속도</attention>가 오릅니다.",
-          {{"Q",
-            "실명 다트",
-            {7, 7, 7, 7, 7},
-            "다트를 던져 <magicDamage>마법 피해</magicDamage>를 입히고 적을 <status>실명</status>시킵니다."},
-           {"W", "신속한 이동", {17, 17, 17, 17, 17}, "<speed>이동 속도</speed>가 오릅니다."},
-           {"E",
-            "독성 사격",
-            {},
-            "기본 공격이 적을 중독시켜 시간에 걸쳐 <magicDamage>마법 피해</magicDamage>를 입힙니다."},
-           {"R",
-            "유독성 함정",
-            {0.25, 0.25, 0.25},
-            "보이지 않는 버섯 함정을 설치합니다. 밟은 적은 <status>둔화</status>되고 <magicDamage>마법 "
-            "피해</magicDamage>를 입습니다."}},
-          {{"내셔의 이빨", "리안드리의 고통", "라바돈의 죽음모자"},
-           {"마법사의 신발"},
-           {"어둠의 수확", "비열한 한 방", "궁극의 사냥꾼"},
-           {"마나순환 팔찌", "주문 작열"}}}},
-    };
-    return list;
+struct ChampionData {
+    std::string fetched_at;
+    std::vector<Champion> champions; // in Korean name order
+    std::map<Role, Build> role_builds;
+    std::vector<WrittenDetail> written;
+};
+
+std::string text(const json& object, const char* field) {
+    return object.at(field).get<std::string>();
+}
+
+std::vector<std::string> texts(const json& object, const char* field) {
+    return object.at(field).get<std::vector<std::string>>();
+}
+
+Build build_of(const json& build) {
+    return Build{texts(build, "core_items"), texts(build, "boots"), texts(build, "primary_runes"),
+                 texts(build, "secondary_runes")};
+}
+
+// The files are checked in and their shape is tested, so a file that does not read is a build that must
+// not ship: json's exception stops the service at its first game answer instead of answering half a table.
+ChampionData load() {
+    ChampionData data;
+    json file = json::parse(champions_json());
+    data.fetched_at = text(file, "fetched_at");
+    for (const auto& entry : file.at("champions"))
+        data.champions.push_back(Champion{text(entry, "key"), text(entry, "name"), text(entry, "name_en"),
+                                          role_named(text(entry, "role"))});
+    // Korean names sort in dictionary order by their code points.
+    std::sort(data.champions.begin(), data.champions.end(),
+              [](const Champion& a, const Champion& b) { return a.name < b.name; });
+    for (const auto& [role, build] : file.at("role_builds").items())
+        data.role_builds.emplace(role_named(role), build_of(build));
+    if (data.role_builds.size() != 6)
+        throw std::runtime_error("champions.json: a role has no build");
+
+    for (const auto& entry : json::parse(champion_details_json())) {
+        const json& passive = entry.at("passive");
+        ChampionDetail detail{text(passive, "name"), text(passive, "desc"), {}, build_of(entry.at("build"))};
+        for (const auto& spell : entry.at("spells"))
+            detail.spells.push_back(Spell{text(spell, "key"), text(spell, "name"),
+                                          spell.at("cooldown").get<std::vector<double>>(),
+                                          text(spell, "desc")});
+        data.written.push_back(WrittenDetail{text(entry, "key"), std::move(detail)});
+    }
+    return data;
+}
+
+const ChampionData& data() {
+    static const ChampionData loaded = load();
+    return loaded;
 }
 
 } // namespace
 
+const std::string& game_data_date() {
+    return data().fetched_at;
+}
+
 const std::vector<Champion>& champions() {
-    return champion_table();
+    return data().champions;
 }
 
 const Champion* find_champion(std::string_view key) {
     std::string wanted = lower_ascii(key);
-    for (const auto& champion : champion_table())
+    for (const auto& champion : data().champions)
         if (lower_ascii(champion.key) == wanted)
             return &champion;
     return nullptr;
@@ -750,52 +93,14 @@ const Champion* find_champion(std::string_view key) {
 
 std::optional<ChampionDetail> written_detail(std::string_view key) {
     std::string wanted = lower_ascii(key);
-    for (const auto& written : written_details())
+    for (const auto& written : data().written)
         if (lower_ascii(written.key) == wanted)
             return written.detail;
     return std::nullopt;
 }
 
 const Build& role_build(Role role) {
-    static const Build MARKSMAN{{"크라켄 학살자", "무한의 대검", "고속 연사포"},
-                                {"광전사의 군화"},
-                                {"치명적 속도", "승전보", "전설: 민첩함", "최후의 일격"},
-                                {"비스킷 배달", "우주적 통찰력"}};
-    static const Build MAGE{{"루덴의 동반자", "라바돈의 죽음모자", "공허의 지팡이"},
-                            {"마법사의 신발"},
-                            {"신비로운 유성", "마나순환 팔찌", "깨달음", "주문 작열"},
-                            {"비스킷 배달", "우주적 통찰력"}};
-    static const Build ASSASSIN{{"밤의 끝자락", "세릴다의 원한", "요우무의 유령검"},
-                                {"명석함의 아이오니아 장화"},
-                                {"감전", "비열한 한 방", "궁극의 사냥꾼"},
-                                {"최후의 일격", "체력차 극복"}};
-    static const Build FIGHTER{{"월식", "스테락의 도전", "죽음의 무도"},
-                               {"판금 장화"},
-                               {"정복자", "승전보", "전설: 민첩함", "최후의 저항"},
-                               {"뼈 방패", "과잉성장"}};
-    static const Build TANK{{"태양불꽃 방패", "가시갑옷", "란두인의 예언"},
-                            {"판금 장화"},
-                            {"여진", "보호막 강타", "사전 준비", "과잉성장"},
-                            {"비스킷 배달", "우주적 통찰력"}};
-    static const Build SUPPORT{{"월석 재생기", "흐르는 물의 지팡이", "구원"},
-                               {"명석함의 아이오니아 장화"},
-                               {"콩콩이 소환", "마나순환 팔찌", "깨달음", "폭풍의 결집"},
-                               {"소생", "생명의 샘"}};
-    switch (role) {
-    case Role::Marksman:
-        return MARKSMAN;
-    case Role::Mage:
-        return MAGE;
-    case Role::Assassin:
-        return ASSASSIN;
-    case Role::Fighter:
-        return FIGHTER;
-    case Role::Tank:
-        return TANK;
-    case Role::Support:
-        return SUPPORT;
-    }
-    return FIGHTER;
+    return data().role_builds.at(role);
 }
 
 } // namespace neugeut::service::functions

@@ -10,21 +10,15 @@ namespace neugeut::service::functions {
 namespace {
 
 GameSourceStamp sample_stamp() {
-    return GameSourceStamp{GAME_DATA_SOURCE, GAME_DATA_DATE, false};
+    return GameSourceStamp{GAME_DATA_SOURCE, game_data_date(), false};
 }
 
 ChampionRef ref_of(const Champion& champion) {
-    return ChampionRef{std::string(champion.key), std::string(champion.key), std::string(champion.name),
-                       std::string(champion.name_en)};
-}
-
-std::vector<std::string> strings(const std::vector<std::string_view>& list) {
-    return {list.begin(), list.end()};
+    return ChampionRef{champion.key, champion.key, champion.name, champion.name_en};
 }
 
 BuildInfo build_of(const Build& build) {
-    return BuildInfo{strings(build.core_items), strings(build.boots), strings(build.primary_runes),
-                     strings(build.secondary_runes)};
+    return BuildInfo{build.core_items, build.boots, build.primary_runes, build.secondary_runes};
 }
 
 constexpr const char* MISSING_PASSIVE = "스킬 설명 없음 (샘플 데이터)";
@@ -49,9 +43,8 @@ class SampleGameData final : public GameDataSource {
         ChampionAugments answer{ref_of(*champion), {}};
         for (const auto& entry : augments_for(*champion)) {
             const Augment& augment = *entry.augment;
-            answer.augments.push_back(AugmentInfo{augment.id, std::string(augment.name),
-                                                  std::string(augment.desc), entry.tier, entry.popular,
-                                                  overall_tier(augment)});
+            answer.augments.push_back(AugmentInfo{augment.id, augment.name, augment.desc, entry.tier,
+                                                  entry.popular, overall_tier(augment)});
         }
         return Stamped<ChampionAugments>{std::move(answer), sample_stamp()};
     }
@@ -65,8 +58,7 @@ class SampleGameData final : public GameDataSource {
             info.passive_name = written->passive_name;
             info.passive_desc = written->passive_desc;
             for (const auto& spell : written->spells)
-                info.spells.push_back(SpellInfo{std::string(spell.key), std::string(spell.name),
-                                                spell.cooldown, std::string(spell.desc)});
+                info.spells.push_back(SpellInfo{spell.key, spell.name, spell.cooldown, spell.desc});
             info.build = build_of(written->build);
         } else {
             info.passive_name = MISSING_PASSIVE;
@@ -80,7 +72,7 @@ class SampleGameData final : public GameDataSource {
     Stamped<std::vector<ItemInfo>> items() const override {
         std::vector<ItemInfo> list;
         for (const auto& item : functions::items())
-            list.push_back(ItemInfo{item.id, std::string(item.name), item.gold, std::string(item.desc)});
+            list.push_back(ItemInfo{item.id, item.name, item.gold, item.desc});
         return {std::move(list), sample_stamp()};
     }
 };

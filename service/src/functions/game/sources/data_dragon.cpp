@@ -348,12 +348,11 @@ std::optional<Stamped<ChampionAugments>> DataDragonSource::augments(std::string_
     ChampionAugments answer{ref_of(*known), {}};
     for (const auto& entry : augments_for(champion)) {
         const Augment& augment = *entry.augment;
-        answer.augments.push_back(AugmentInfo{augment.id, std::string(augment.name),
-                                              std::string(augment.desc), entry.tier, entry.popular,
-                                              overall_tier(augment)});
+        answer.augments.push_back(AugmentInfo{augment.id, augment.name, augment.desc, entry.tier,
+                                              entry.popular, overall_tier(augment)});
     }
     return Stamped<ChampionAugments>{std::move(answer),
-                                     GameSourceStamp{GAME_DATA_SOURCE, GAME_DATA_DATE, false}};
+                                     GameSourceStamp{GAME_DATA_SOURCE, game_data_date(), false}};
 }
 
 std::optional<Stamped<ChampionInfo>> DataDragonSource::champion(std::string_view champion_id) const {
@@ -361,15 +360,11 @@ std::optional<Stamped<ChampionInfo>> DataDragonSource::champion(std::string_view
     if (!known)
         return sample_game_data()->champion(champion_id);
     ChampionInfo info{ref_of(*known), known->passive_name, known->passive_desc, known->spells, std::nullopt};
-    auto strings = [](const std::vector<std::string_view>& list) {
-        return std::vector<std::string>(list.begin(), list.end());
-    };
     const Champion* bundled = find_champion(known->id);
     auto written = written_detail(known->id);
     const Build& build =
         written ? written->build : role_build(bundled ? bundled->role : role_of(known->tags));
-    info.build = BuildInfo{strings(build.core_items), strings(build.boots), strings(build.primary_runes),
-                           strings(build.secondary_runes)};
+    info.build = BuildInfo{build.core_items, build.boots, build.primary_runes, build.secondary_runes};
     return Stamped<ChampionInfo>{std::move(info), stamp(SAMPLE_BUILD)};
 }
 
