@@ -37,6 +37,7 @@ target_sources(neugeut_service_core PRIVATE
   # What the functions keep of the outside sources, and the keys of those that need one.
   src/functions/source_cache.cpp
   src/functions/source_keys.cpp
+  src/functions/market/instrument_catalog.cpp
   src/functions/market/market.cpp
   src/functions/market/market_store.cpp
   src/functions/market/news_rules.cpp
@@ -49,6 +50,8 @@ target_sources(neugeut_service_core PRIVATE
   src/functions/market/sources/ecb.cpp
   src/functions/market/sources/finnhub.cpp
 )
+neugeut_embed_data(neugeut_service_core neugeut::service::rpc::instrument_catalog_json
+  src/functions/market/instrument_catalog.json)
 
 if(TARGET neugeut-service-tests)
   target_sources(neugeut-service-tests PRIVATE
@@ -58,6 +61,7 @@ if(TARGET neugeut-service-tests)
     tests/unit/game_source_test.cpp
     tests/unit/provider_test.cpp
     tests/unit/sources_test.cpp
+    tests/unit/instrument_catalog_test.cpp
   )
 endif()
 

@@ -22,9 +22,9 @@
 // work of their own. Requests already under way are joined, not repeated.
 
 #include "app.hpp"
+#include "functions/market/instrument_catalog.hpp"
 #include "functions/market/market_store.hpp"
 #include "functions/market/sources/source.hpp"
-#include "rpc/instrument_catalog.hpp"
 
 #include <nlohmann/json.hpp>
 
