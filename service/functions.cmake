@@ -41,6 +41,10 @@ target_sources(neugeut_service_core PRIVATE
   src/functions/market/market.cpp
   src/functions/market/market_store.cpp
   src/functions/market/news_rules.cpp
+  src/functions/market/market_freshness.cpp
+  src/functions/market/market_samples.cpp
+  src/functions/market/market_fetch.cpp
+  src/functions/market/market_answers.cpp
   src/functions/market/market_data.cpp
   src/functions/market/invest.cpp
   # The outside market sources behind one seam.

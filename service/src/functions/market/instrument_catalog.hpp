@@ -47,6 +47,10 @@ ApiResult<std::vector<CatalogInstrument>> read_instrument_catalog(std::string_vi
 const std::vector<CatalogInstrument>& instrument_catalog();
 const CatalogInstrument* catalog_instrument(std::int64_t id);
 
+inline bool is_coin(const CatalogInstrument& instrument) {
+    return instrument.kind == "crypto";
+}
+
 // A price rounded as its currency is quoted: cents for dollars, whole won above 100 won.
 double round_price(double price, std::string_view currency);
 
