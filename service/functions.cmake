@@ -37,9 +37,14 @@ target_sources(neugeut_service_core PRIVATE
   # What the functions keep of the outside sources, and the keys of those that need one.
   src/functions/source_cache.cpp
   src/functions/source_keys.cpp
+  src/functions/market/instrument_catalog.cpp
   src/functions/market/market.cpp
   src/functions/market/market_store.cpp
   src/functions/market/news_rules.cpp
+  src/functions/market/market_freshness.cpp
+  src/functions/market/market_samples.cpp
+  src/functions/market/market_fetch.cpp
+  src/functions/market/market_answers.cpp
   src/functions/market/market_data.cpp
   src/functions/market/invest.cpp
   # The outside market sources behind one seam.
@@ -57,6 +62,8 @@ neugeut_embed_data(neugeut_service_core neugeut::service::functions::champion_de
 neugeut_embed_data(neugeut_service_core neugeut::service::functions::augments_json
                    src/functions/game/data/augments.json)
 neugeut_embed_data(neugeut_service_core neugeut::service::functions::items_json src/functions/game/data/items.json)
+neugeut_embed_data(neugeut_service_core neugeut::service::rpc::instrument_catalog_json
+  src/functions/market/instrument_catalog.json)
 
 if(TARGET neugeut-service-tests)
   target_sources(neugeut-service-tests PRIVATE
@@ -67,6 +74,7 @@ if(TARGET neugeut-service-tests)
     tests/unit/game_data_test.cpp
     tests/unit/provider_test.cpp
     tests/unit/sources_test.cpp
+    tests/unit/instrument_catalog_test.cpp
   )
 endif()
 

@@ -4,9 +4,9 @@
 #include "crypto.hpp"
 #include "db/migrations.hpp"
 #include "db/schema.hpp"
+#include "functions/market/instrument_catalog.hpp"
 #include "functions/routes.hpp"
 #include "routes.hpp"
-#include "rpc/instrument_catalog.hpp"
 #include "rpc/procedures.hpp"
 
 #include <fcntl.h>

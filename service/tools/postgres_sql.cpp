@@ -4,7 +4,7 @@
 
 #include "db/postgres_schema.hpp"
 #include "db/schema.hpp"
-#include "rpc/instrument_catalog.hpp"
+#include "functions/market/instrument_catalog.hpp"
 
 #include <iostream>
 #include <string>

@@ -5,8 +5,8 @@
 #include "crypto.hpp"
 #include "db/migrations.hpp"
 #include "db/schema.hpp"
+#include "functions/market/instrument_catalog.hpp"
 #include "functions/market/market_store.hpp"
-#include "rpc/instrument_catalog.hpp"
 #include "rpc/procedures.hpp"
 
 #include <nlohmann/json.hpp>

@@ -6,7 +6,7 @@
 #include "app.hpp"
 #include "crypto.hpp"
 #include "db/postgres_schema.hpp"
-#include "rpc/instrument_catalog.hpp"
+#include "functions/market/instrument_catalog.hpp"
 #include "support.hpp"
 
 #include <gtest/gtest.h>

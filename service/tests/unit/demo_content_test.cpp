@@ -2,7 +2,7 @@
 // times are well formed, and what it refers to (instruments, the game's augments) exists.
 
 #include "functions/game/game_catalog.hpp"
-#include "rpc/instrument_catalog.hpp"
+#include "functions/market/instrument_catalog.hpp"
 #include "seed/demo_content.hpp"
 
 #include <gtest/gtest.h>

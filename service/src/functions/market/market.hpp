@@ -6,7 +6,7 @@
 
 #include "clock.hpp"
 #include "db/database.hpp"
-#include "rpc/instrument_catalog.hpp"
+#include "functions/market/instrument_catalog.hpp"
 
 #include <optional>
 #include <string>

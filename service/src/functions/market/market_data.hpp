@@ -20,11 +20,16 @@
 // Everything here runs on the database writer, where the functions' handlers run: it never waits there,
 // since the sources do their requests on their own threads and their answers come back to the writer as
 // work of their own. Requests already under way are joined, not repeated.
+//
+// The work is split by duty: market_data.cpp takes the two requests and decides what to ask for,
+// market_fetch.cpp asks the sources and keeps what they answer, market_freshness.* says how long that
+// stands, market_samples.* makes and answers the generated data, and market_answers.cpp shapes the
+// answers from what is at hand.
 
 #include "context.hpp"
+#include "functions/market/instrument_catalog.hpp"
 #include "functions/market/market_store.hpp"
 #include "functions/market/sources/source.hpp"
-#include "rpc/instrument_catalog.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -76,6 +81,9 @@ class MarketData : public std::enable_shared_from_this<MarketData> {
         std::string source;
     };
 
+    // Where the last real dollar rate is kept across restarts.
+    static constexpr const char* FX_CACHE = "market.fx";
+
     MarketData(Context& context, std::optional<MarketSources> sources, MarketTiming timing);
 
     sources::PriceSource& source_for(const rpc::CatalogInstrument& instrument);
@@ -99,8 +107,6 @@ class MarketData : public std::enable_shared_from_this<MarketData> {
     ApiResult<nlohmann::json> answer_quotes(const std::vector<std::int64_t>& held);
     ApiResult<nlohmann::json> answer_sync(const rpc::CatalogInstrument& instrument, const Outcome& candles,
                                           const Outcome& news);
-    ApiResult<nlohmann::json> sample_quotes(const std::vector<std::int64_t>& held);
-    ApiResult<nlohmann::json> sample_sync(const rpc::CatalogInstrument& instrument);
 
     Context& m_context;
     MarketTiming m_timing;

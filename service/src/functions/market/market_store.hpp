@@ -8,8 +8,8 @@
 
 #include "clock.hpp"
 #include "db/database.hpp"
+#include "functions/market/instrument_catalog.hpp"
 #include "functions/market/sources/source.hpp"
-#include "rpc/instrument_catalog.hpp"
 
 #include <optional>
 #include <string>

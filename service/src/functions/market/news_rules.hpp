@@ -4,8 +4,8 @@
 // repeats a story already kept, and whether it is important. The rules are plain word tests, so a person
 // can tell from the headline why an item was marked as it was.
 
+#include "functions/market/instrument_catalog.hpp"
 #include "functions/market/sources/source.hpp"
-#include "rpc/instrument_catalog.hpp"
 
 #include <optional>
 #include <string>

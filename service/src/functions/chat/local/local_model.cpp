@@ -5,8 +5,8 @@
 #include "functions/chat/local/records.hpp"
 #include "functions/hashing.hpp"
 #include "functions/korean.hpp"
+#include "functions/market/instrument_catalog.hpp"
 #include "functions/market/market.hpp"
-#include "rpc/instrument_catalog.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 #include "functions/chat/local/lexicon.hpp"
 #include "functions/chat/local/numbers.hpp"
 #include "functions/korean.hpp"
-#include "rpc/instrument_catalog.hpp"
+#include "functions/market/instrument_catalog.hpp"
 
 #include <algorithm>
 #include <cmath>

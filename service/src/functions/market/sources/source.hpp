@@ -9,7 +9,7 @@
 // thread, and never throws.
 
 #include "clock.hpp"
-#include "rpc/instrument_catalog.hpp"
+#include "functions/market/instrument_catalog.hpp"
 
 #include <neugeut/result.hpp>
 
