@@ -4,8 +4,8 @@
 
 #include <archive.h>
 #include <archive_entry.h>
-#include <curl/curl.h>
 #include <fcntl.h>
+#include <neugeut/curl.hpp>
 #include <nlohmann/json.hpp>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -14,7 +14,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <mutex>
 #include <random>
 #include <sstream>
 #include <system_error>
@@ -26,9 +25,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t MAX_DOCUMENT_BYTES = 1024 * 1024;
-constexpr long CONNECT_TIMEOUT_MS = 30'000;
+constexpr std::chrono::milliseconds CONNECT_TIMEOUT{30'000};
 // A download that brings nothing for this long has stalled.
-constexpr long STALL_SECONDS = 60;
+constexpr std::chrono::seconds STALL{60};
 
 // The reason shown after "…하지 못했어요: ": the user's words for what they can do something about, the
 // system's own text for the rest.
@@ -46,26 +45,13 @@ std::string errno_text(int error) {
     }
 }
 
-Result<void> curl_ready() {
-    static std::once_flag once;
-    static CURLcode init = CURLE_OK;
-    std::call_once(once, [] { init = curl_global_init(CURL_GLOBAL_DEFAULT); });
-    if (init != CURLE_OK)
-        return fail(std::string(curl_easy_strerror(init)));
-    return {};
-}
-
-using Easy = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
-using HeaderList = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
-
 struct Transfer {
     CURL* curl = nullptr;
     std::stop_token stop;
     long status = 0;
     bool refused_status = false;
     // fetch
-    std::string body;
-    bool too_large = false;
+    curl::CappedBody body{MAX_DOCUMENT_BYTES};
     // download
     int fd = -1;
     int write_error = 0;
@@ -73,20 +59,11 @@ struct Transfer {
     bool started = false;
 };
 
-long status_of(Transfer& transfer) {
-    long status = 0;
-    curl_easy_getinfo(transfer.curl, CURLINFO_RESPONSE_CODE, &status);
-    return status;
-}
-
 // The empty line after the headers of the final answer (after any redirects): the download starts here.
 size_t on_header(char* data, size_t size, size_t count, void* user) noexcept {
     auto& transfer = *static_cast<Transfer*>(user);
     const size_t bytes = size * count;
-    const std::string_view line(data, bytes);
-    if (line != "\r\n" && line != "\n")
-        return bytes;
-    const long status = status_of(transfer);
+    const long status = curl::status_if_head_ends(transfer.curl, std::string_view(data, bytes));
     if (status < 200 || (status >= 300 && status < 400))
         return bytes;
     transfer.status = status;
@@ -103,21 +80,6 @@ size_t on_header(char* data, size_t size, size_t count, void* user) noexcept {
         } catch (...) {
             return 0;
         }
-    }
-    return bytes;
-}
-
-size_t on_document(char* data, size_t size, size_t count, void* user) noexcept {
-    auto& transfer = *static_cast<Transfer*>(user);
-    const size_t bytes = size * count;
-    if (transfer.body.size() + bytes > MAX_DOCUMENT_BYTES) {
-        transfer.too_large = true;
-        return 0;
-    }
-    try {
-        transfer.body.append(data, bytes);
-    } catch (...) {
-        return 0;
     }
     return bytes;
 }
@@ -144,53 +106,33 @@ size_t on_file_piece(char* data, size_t size, size_t count, void* user) noexcept
     return bytes;
 }
 
-int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) noexcept {
-    return static_cast<Transfer*>(user)->stop.stop_requested() ? 1 : 0;
-}
-
-Result<Easy> prepare(Transfer& transfer, const std::string& url, const HttpHeaders& headers,
-                     HeaderList& header_list, const std::optional<fs::path>& authorities) {
-    NEUGEUT_TRY(curl_ready());
-    Easy easy(curl_easy_init(), curl_easy_cleanup);
+Result<curl::Easy> prepare(Transfer& transfer, const std::string& url, const HttpHeaders& headers,
+                           curl::HeaderList& header_list, const std::optional<fs::path>& authorities) {
+    NEUGEUT_TRY(curl::ready());
+    curl::Easy easy(curl_easy_init());
     if (!easy)
         return fail(std::string("요청을 준비하지 못했어요"));
     transfer.curl = easy.get();
-    for (const auto& [name, value] : headers) {
-        auto* list = curl_slist_append(header_list.get(), (name + ": " + value).c_str());
-        if (list == nullptr)
-            return fail(std::string("요청을 준비하지 못했어요"));
-        header_list.release();
-        header_list.reset(list);
-    }
-    CURLcode code = CURLE_OK;
-    auto set = [&](CURLoption option, auto value) {
-        if (code == CURLE_OK)
-            code = curl_easy_setopt(easy.get(), option, value);
-    };
-    set(CURLOPT_URL, url.c_str());
+    auto lines = curl::header_list(headers);
+    if (!lines)
+        return fail(std::string("요청을 준비하지 못했어요"));
+    header_list = std::move(*lines);
+    curl::Options options(easy.get());
+    options.set(CURLOPT_URL, url.c_str());
     // HTTPS only, also after a redirect, with the normal checks of the server's certificate and name.
-    set(CURLOPT_PROTOCOLS_STR, "https");
-    set(CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    set(CURLOPT_FOLLOWLOCATION, 1L);
-    set(CURLOPT_MAXREDIRS, 5L);
-    set(CURLOPT_SSL_VERIFYPEER, 1L);
-    set(CURLOPT_SSL_VERIFYHOST, 2L);
-    set(CURLOPT_SSLVERSION, CURL_SSLVERSION_TLSv1_2);
+    options.schemes(curl::Schemes::HttpsOnly).follow_redirects(5L, curl::Schemes::HttpsOnly).verify_server();
     if (authorities) {
-        set(CURLOPT_CAINFO, authorities->c_str());
-        set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+        options.set(CURLOPT_CAINFO, authorities->c_str());
+        options.set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
     }
-    set(CURLOPT_NOSIGNAL, 1L);
-    set(CURLOPT_CONNECTTIMEOUT_MS, CONNECT_TIMEOUT_MS);
-    set(CURLOPT_USERAGENT, "neugeut-desktop");
-    set(CURLOPT_HTTPHEADER, header_list.get());
-    set(CURLOPT_HEADERFUNCTION, on_header);
-    set(CURLOPT_HEADERDATA, static_cast<void*>(&transfer));
-    set(CURLOPT_XFERINFOFUNCTION, on_progress);
-    set(CURLOPT_XFERINFODATA, static_cast<void*>(&transfer));
-    set(CURLOPT_NOPROGRESS, 0L);
-    if (code != CURLE_OK)
-        return fail(std::string("요청을 준비하지 못했어요: ") + curl_easy_strerror(code));
+    options.connect_within(CONNECT_TIMEOUT)
+        .set(CURLOPT_USERAGENT, "neugeut-desktop")
+        .set(CURLOPT_HTTPHEADER, header_list.get())
+        .set(CURLOPT_HEADERFUNCTION, on_header)
+        .set(CURLOPT_HEADERDATA, static_cast<void*>(&transfer))
+        .stop_on(transfer.stop);
+    if (options.result() != CURLE_OK)
+        return fail(std::string("요청을 준비하지 못했어요: ") + curl_easy_strerror(options.result()));
     return easy;
 }
 
@@ -333,18 +275,16 @@ Result<std::string> LinuxUpdateSystem::fetch(const std::string& url, std::chrono
                                              const HttpHeaders& headers, std::stop_token stop) {
     Transfer transfer;
     transfer.stop = std::move(stop);
-    HeaderList header_list(nullptr, curl_slist_free_all);
+    curl::HeaderList header_list;
     auto easy = NEUGEUT_TRY(prepare(transfer, url, headers, header_list, m_options.test_authorities));
-    curl_easy_setopt(easy.get(), CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
-    curl_easy_setopt(easy.get(), CURLOPT_WRITEFUNCTION, on_document);
-    curl_easy_setopt(easy.get(), CURLOPT_WRITEDATA, static_cast<void*>(&transfer));
+    curl::Options(easy.get()).finish_within(timeout).keep_body(transfer.body);
     const auto code = curl_easy_perform(easy.get());
     // The reason alone: the screens already open the sentence with "업데이트를 확인하지 못했어요: ".
-    if (transfer.too_large)
+    if (transfer.body.too_large)
         return fail(std::string("업데이트 정보 파일이 너무 커요"));
     if (code != CURLE_OK)
         return fail(failure_text(transfer, code));
-    return std::move(transfer.body);
+    return std::move(transfer.body.text);
 }
 
 Result<fs::path> LinuxUpdateSystem::download(const std::string& url, const HttpHeaders& headers,
@@ -365,15 +305,15 @@ Result<fs::path> LinuxUpdateSystem::download(const std::string& url, const HttpH
         fs::remove(path, ignored);
         return fail(std::move(message));
     };
-    HeaderList header_list(nullptr, curl_slist_free_all);
+    curl::HeaderList header_list;
     auto easy = prepare(transfer, url, headers, header_list, m_options.test_authorities);
     if (!easy)
         return failed(easy.error().message);
-    curl_easy_setopt(easy->get(), CURLOPT_WRITEFUNCTION, on_file_piece);
-    curl_easy_setopt(easy->get(), CURLOPT_WRITEDATA, static_cast<void*>(&transfer));
-    curl_easy_setopt(easy->get(), CURLOPT_BUFFERSIZE, 512L * 1024);
-    curl_easy_setopt(easy->get(), CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(easy->get(), CURLOPT_LOW_SPEED_TIME, STALL_SECONDS);
+    curl::Options(easy->get())
+        .set(CURLOPT_WRITEFUNCTION, on_file_piece)
+        .set(CURLOPT_WRITEDATA, static_cast<void*>(&transfer))
+        .set(CURLOPT_BUFFERSIZE, 512L * 1024)
+        .give_up_when_idle(STALL);
     const auto code = curl_easy_perform(easy->get());
     const std::string prefix = "파일을 받지 못했어요 (" + url + "): ";
     if (transfer.write_error != 0)

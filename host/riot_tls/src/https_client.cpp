@@ -3,10 +3,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <system_error>
 
-#include <curl/curl.h>
+#include <neugeut/curl.hpp>
 #include <openssl/ssl.h>
 
 #include "openssl_handles.hpp"
@@ -21,30 +20,24 @@ using SslCtxHandle = std::unique_ptr<SSL_CTX, OpensslFree<SSL_CTX, SSL_CTX_free>
 
 } // namespace
 
-using EasyHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
+namespace curl = neugeut::curl;
 
 struct HttpsClient::State {
     // Each request gets a fresh easy handle, because libcurl keeps the last operating-system error of a
     // handle across requests and a stale "connection refused" must never decide a later failure. Open
     // connections live in the share instead, so they are still reused from one request to the next.
-    CURLSH* share = nullptr;
+    curl::Share share;
     CURL* curl = nullptr; // the handle of the request in flight
     HttpsClientOptions options;
     std::shared_ptr<const RiotVerifier> verifier;
     std::string signature_schemes = handshake_signature_schemes_list();
 
     // Per request.
-    std::string body;
-    bool body_too_large = false;
+    curl::CappedBody body{MAX_BODY_BYTES};
     bool headers_done = false;
     std::stop_token stop;
     std::optional<Rejection> rejection;
     char error_buffer[CURL_ERROR_SIZE] = {};
-
-    ~State() {
-        if (share != nullptr)
-            curl_share_cleanup(share);
-    }
 };
 
 namespace {
@@ -53,39 +46,14 @@ using State = HttpsClient::State;
 
 // Every callback below is called from C: none of them lets an exception out.
 
-size_t on_body(char* data, size_t size, size_t count, void* user) noexcept {
-    auto& state = *static_cast<State*>(user);
-    size_t bytes = size * count;
-    if (state.body.size() + bytes > MAX_BODY_BYTES) {
-        state.body_too_large = true;
-        return 0;
-    }
-    try {
-        state.body.append(data, bytes);
-    } catch (...) {
-        return 0;
-    }
-    return bytes;
-}
-
 // The empty line after the headers of a final (not 1xx) answer: from here on a failure is a failure to
 // read the body, which callers treat differently from a failed request.
 size_t on_header(char* data, size_t size, size_t count, void* user) noexcept {
     auto& state = *static_cast<State*>(user);
     size_t bytes = size * count;
-    std::string_view line(data, bytes);
-    if (line == "\r\n" || line == "\n") {
-        long status = 0;
-        curl_easy_getinfo(state.curl, CURLINFO_RESPONSE_CODE, &status);
-        if (status >= 200)
-            state.headers_done = true;
-    }
+    if (curl::status_if_head_ends(state.curl, std::string_view(data, bytes)) >= 200)
+        state.headers_done = true;
     return bytes;
-}
-
-int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) noexcept {
-    auto& state = *static_cast<State*>(user);
-    return state.stop.stop_requested() ? 1 : 0;
 }
 
 std::vector<std::uint8_t> to_der(X509* certificate) {
@@ -154,11 +122,7 @@ neugeut::Result<void> probe_tls_configuration(const std::string& signature_schem
 }
 
 neugeut::Result<void> require_openssl_backend() {
-    static std::once_flag once;
-    static CURLcode init = CURLE_OK;
-    std::call_once(once, [] { init = curl_global_init(CURL_GLOBAL_DEFAULT); });
-    if (init != CURLE_OK)
-        return neugeut::fail(std::string(curl_easy_strerror(init)));
+    NEUGEUT_TRY(curl::ready());
     const curl_version_info_data* version = curl_version_info(CURLVERSION_NOW);
     std::string_view backend = version->ssl_version != nullptr ? version->ssl_version : "";
     if (backend.find("OpenSSL") == std::string_view::npos)
@@ -213,41 +177,34 @@ IoErrorKind HttpError::io_error_kind() const {
 
 namespace {
 
-EasyHandle make_request_handle(State& state) {
-    EasyHandle handle(curl_easy_init(), curl_easy_cleanup);
+curl::Easy make_request_handle(State& state) {
+    curl::Easy handle(curl_easy_init());
     if (!handle)
         return handle;
-    CURL* curl = handle.get();
-    CURLcode code = CURLE_OK;
-    auto set = [&](CURLoption option, auto value) {
-        if (code == CURLE_OK)
-            code = curl_easy_setopt(curl, option, value);
-    };
-    set(CURLOPT_SHARE, state.share);
-    set(CURLOPT_PROTOCOLS_STR, "https");
-    set(CURLOPT_FOLLOWLOCATION, 0L);
-    set(CURLOPT_NOPROXY, "*");
-    set(CURLOPT_PROXY, "");
-    set(CURLOPT_NOSIGNAL, 1L);
-    set(CURLOPT_TIMEOUT_MS, static_cast<long>(state.options.total_timeout.count()));
-    set(CURLOPT_SSLVERSION, CURL_SSLVERSION_TLSv1_2);
-    // The verifier is the only trust: no bundled authorities are loaded, the server name is not compared.
-    set(CURLOPT_CAINFO, static_cast<const char*>(nullptr));
-    set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
-    set(CURLOPT_SSL_VERIFYPEER, 1L);
-    set(CURLOPT_SSL_VERIFYHOST, 0L);
-    set(CURLOPT_SSL_CTX_FUNCTION, on_tls_context);
-    set(CURLOPT_SSL_CTX_DATA, static_cast<void*>(&state));
-    set(CURLOPT_ERRORBUFFER, state.error_buffer);
-    set(CURLOPT_WRITEFUNCTION, on_body);
-    set(CURLOPT_WRITEDATA, static_cast<void*>(&state));
-    set(CURLOPT_HEADERFUNCTION, on_header);
-    set(CURLOPT_HEADERDATA, static_cast<void*>(&state));
-    set(CURLOPT_XFERINFOFUNCTION, on_progress);
-    set(CURLOPT_XFERINFODATA, static_cast<void*>(&state));
-    set(CURLOPT_NOPROGRESS, 0L);
-    if (code != CURLE_OK) {
-        std::snprintf(state.error_buffer, sizeof state.error_buffer, "%s", curl_easy_strerror(code));
+    curl::Options options(handle.get());
+    options.set(CURLOPT_SHARE, state.share.get())
+        .schemes(curl::Schemes::HttpsOnly)
+        .no_redirects()
+        .direct()
+        .set(CURLOPT_PROXY, "")
+        .finish_within(state.options.total_timeout)
+        .set(CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2))
+        // The verifier is the only trust: no bundled authorities are loaded, the server name is not
+        // compared.
+        .set(CURLOPT_CAINFO, static_cast<const char*>(nullptr))
+        .set(CURLOPT_CAPATH, static_cast<const char*>(nullptr))
+        .set(CURLOPT_SSL_VERIFYPEER, 1L)
+        .set(CURLOPT_SSL_VERIFYHOST, 0L)
+        .set(CURLOPT_SSL_CTX_FUNCTION, on_tls_context)
+        .set(CURLOPT_SSL_CTX_DATA, static_cast<void*>(&state))
+        .set(CURLOPT_ERRORBUFFER, state.error_buffer)
+        .keep_body(state.body)
+        .set(CURLOPT_HEADERFUNCTION, on_header)
+        .set(CURLOPT_HEADERDATA, static_cast<void*>(&state))
+        .stop_on(state.stop);
+    if (options.result() != CURLE_OK) {
+        std::snprintf(state.error_buffer, sizeof state.error_buffer, "%s",
+                      curl_easy_strerror(options.result()));
         handle.reset();
     }
     return handle;
@@ -262,9 +219,9 @@ HttpsClient::create(std::shared_ptr<const RiotVerifier> verifier, HttpsClientOpt
     state->verifier = std::move(verifier);
     state->options = options;
     NEUGEUT_TRY(probe_tls_configuration(state->signature_schemes));
-    state->share = curl_share_init();
-    if (state->share == nullptr ||
-        curl_share_setopt(state->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT) != CURLSHE_OK)
+    state->share.reset(curl_share_init());
+    if (!state->share ||
+        curl_share_setopt(state->share.get(), CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT) != CURLSHE_OK)
         return neugeut::fail("libcurl 연결 공유를 만들지 못했어요");
     // Every option is set once here, so a libcurl that refuses one fails the build, not each request.
     if (!make_request_handle(*state))
@@ -279,13 +236,12 @@ HttpsClient::~HttpsClient() = default;
 neugeut::Result<HttpResponse, HttpError> HttpsClient::get(const std::string& url, std::stop_token stop) {
     State& state = *m_state;
     state.body.clear();
-    state.body_too_large = false;
     state.headers_done = false;
     state.stop = std::move(stop);
     state.rejection.reset();
     state.error_buffer[0] = '\0';
 
-    EasyHandle handle = make_request_handle(state);
+    curl::Easy handle = make_request_handle(state);
     if (!handle)
         return neugeut::fail(HttpError{"요청을 준비하지 못했어요 (" + url + ")", {state.error_buffer}, 0});
     state.curl = handle.get();
@@ -298,13 +254,13 @@ neugeut::Result<HttpResponse, HttpError> HttpsClient::get(const std::string& url
     curl_easy_getinfo(state.curl, CURLINFO_OS_ERRNO, &os_error);
     state.curl = nullptr;
     if (code == CURLE_OK)
-        return HttpResponse{status, std::move(state.body), std::nullopt};
+        return HttpResponse{status, std::move(state.body.text), std::nullopt};
 
     HttpError error;
     error.message =
         (state.headers_done ? "응답 본문을 읽지 못했어요 (" : "요청을 보내지 못했어요 (") + url + ")";
     std::string detail = state.error_buffer[0] != '\0' ? state.error_buffer : curl_easy_strerror(code);
-    if (state.body_too_large)
+    if (state.body.too_large)
         detail = "응답 본문이 너무 커요";
     error.causes.push_back(detail);
     if (os_error != 0 && failed_in_the_system(code)) {
@@ -317,7 +273,7 @@ neugeut::Result<HttpResponse, HttpError> HttpsClient::get(const std::string& url
         error.causes.push_back(state.rejection->message);
 
     if (state.headers_done)
-        return HttpResponse{status, std::move(state.body), std::move(error)};
+        return HttpResponse{status, std::move(state.body.text), std::move(error)};
     return neugeut::fail(std::move(error));
 }
 

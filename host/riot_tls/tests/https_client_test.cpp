@@ -184,6 +184,18 @@ TEST_F(HttpsClientTest, ABodyCutShortIsABodyErrorNotARequestError) {
         << response->body_error->message;
 }
 
+// The live client's answers are a few kilobytes: one past the limit ends the read and says why.
+TEST_F(HttpsClientTest, ABodyPastItsLimitIsABodyErrorThatSaysSo) {
+    auto server = serve({"direct"}, "server");
+    server->set_answer("/allgamedata", Answer::json(std::string(8 * 1024 * 1024 + 1, ' ')));
+    auto response = client()->get(server->base_url() + "/allgamedata");
+    ASSERT_TRUE(response) << response.error().chain_text();
+    ASSERT_TRUE(response->body_error);
+    ASSERT_FALSE(response->body_error->causes.empty());
+    EXPECT_EQ(response->body_error->causes.front(), "응답 본문이 너무 커요")
+        << response->body_error->chain_text();
+}
+
 TEST_F(HttpsClientTest, IgnoresProxySettingsAndPlainHttp) {
     auto server = serve({"direct"}, "server");
     std::string nowhere = "http://127.0.0.1:" + std::to_string(riot_tls::testing::unused_port());

@@ -1,6 +1,6 @@
 #include "net/http_client.hpp"
 
-#include "net/curl.hpp"
+#include <neugeut/curl.hpp>
 
 #include <algorithm>
 #include <cctype>
@@ -11,27 +11,10 @@ namespace {
 
 struct Transfer {
     HttpReply reply;
-    std::size_t max_body = 0;
-    bool too_large = false;
-    const std::atomic<bool>* cancel = nullptr;
+    curl::CappedBody body;
 };
 
 // libcurl's callbacks are C: nothing may throw through them.
-extern "C" size_t on_body(char* data, size_t size, size_t count, void* user) noexcept {
-    auto* transfer = static_cast<Transfer*>(user);
-    size_t bytes = size * count;
-    if (transfer->reply.body.size() + bytes > transfer->max_body) {
-        transfer->too_large = true;
-        return 0;
-    }
-    try {
-        transfer->reply.body.append(data, bytes);
-    } catch (...) {
-        return 0;
-    }
-    return bytes;
-}
-
 extern "C" size_t on_header(char* data, size_t size, size_t count, void* user) noexcept {
     auto* transfer = static_cast<Transfer*>(user);
     size_t bytes = size * count;
@@ -58,11 +41,6 @@ extern "C" size_t on_header(char* data, size_t size, size_t count, void* user) n
         return 0;
     }
     return bytes;
-}
-
-extern "C" int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) noexcept {
-    auto* transfer = static_cast<Transfer*>(user);
-    return transfer->cancel && transfer->cancel->load() ? 1 : 0;
 }
 
 } // namespace
@@ -102,54 +80,43 @@ std::string query_escape(std::string_view text) {
 }
 
 Result<HttpReply, FetchError> fetch(const HttpRequest& request, const std::atomic<bool>* cancel) {
-    initialise_curl();
-    CurlEasy easy(curl_easy_init());
+    curl::global_init();
+    curl::Easy easy(curl_easy_init());
     if (!easy)
         return fail(FetchError{FetchFailure::Unreachable, "요청을 준비하지 못했어요"});
     CURL* handle = easy.get();
     Transfer transfer;
-    transfer.max_body = request.max_body;
-    transfer.cancel = cancel;
+    transfer.body.limit = request.max_body;
 
-    curl_slist* list = nullptr;
-    for (const auto& [name, value] : request.headers) {
-        std::string line = name + ": " + value;
-        curl_slist* grown = curl_slist_append(list, line.c_str());
-        if (!grown) {
-            curl_slist_free_all(list);
-            return fail(FetchError{FetchFailure::Unreachable, "요청을 준비하지 못했어요"});
-        }
-        list = grown;
-    }
-    CurlHeaders headers(list);
+    auto headers = curl::header_list(request.headers);
+    if (!headers)
+        return fail(FetchError{FetchFailure::Unreachable, "요청을 준비하지 못했어요"});
 
-    long total = static_cast<long>(request.timeout.count());
-    curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR,
-                     std::string_view(request.url).starts_with("https://") ? "https" : "http,https");
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, request.follow_redirects ? 1L : 0L);
-    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 3L);
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, total);
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, std::min(total, 5000L));
-    // Several threads make requests: no signals for name lookups.
-    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(handle, CURLOPT_USERAGENT, "neugeut-service/1");
-    curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.max_body));
-    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, on_body);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, on_header);
-    curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
-    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, on_progress);
-    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
-    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    const std::chrono::milliseconds total = request.timeout;
+    curl::Options options(handle);
+    options.set(CURLOPT_URL, request.url.c_str()).schemes(curl::Schemes::HttpOrHttps);
+    // A redirect never goes from https to http.
+    if (request.follow_redirects)
+        options.follow_redirects(3L, std::string_view(request.url).starts_with("https://")
+                                         ? curl::Schemes::HttpsOnly
+                                         : curl::Schemes::HttpOrHttps);
+    else
+        options.no_redirects();
+    options.finish_within(total)
+        .connect_within(std::min(total, std::chrono::milliseconds(5000)))
+        .set(CURLOPT_ACCEPT_ENCODING, "")
+        .set(CURLOPT_USERAGENT, "neugeut-service/1")
+        .set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.max_body))
+        .set(CURLOPT_HTTPHEADER, headers->get())
+        .keep_body(transfer.body)
+        .set(CURLOPT_HEADERFUNCTION, on_header)
+        .set(CURLOPT_HEADERDATA, static_cast<void*>(&transfer))
+        .stop_on(cancel);
 
     CURLcode code = curl_easy_perform(handle);
     std::string where = origin_of(request.url);
     if (code != CURLE_OK) {
-        if (transfer.too_large || code == CURLE_FILESIZE_EXCEEDED)
+        if (transfer.body.too_large || code == CURLE_FILESIZE_EXCEEDED)
             return fail(FetchError{FetchFailure::TooLarge, where + ": 응답이 너무 커요"});
         if (code == CURLE_ABORTED_BY_CALLBACK)
             return fail(FetchError{FetchFailure::Cancelled, where + ": 그만뒀어요"});
@@ -158,6 +125,7 @@ Result<HttpReply, FetchError> fetch(const HttpRequest& request, const std::atomi
         return fail(FetchError{FetchFailure::Unreachable, where + ": " + curl_easy_strerror(code)});
     }
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &transfer.reply.status);
+    transfer.reply.body = std::move(transfer.body.text);
     return std::move(transfer.reply);
 }
 

@@ -1,4 +1,5 @@
 #include "core/host.hpp"
+#include "core/window_set.hpp"
 #include "fake/fake_shell.hpp"
 #include "tests/unit/print_spec.hpp"
 
@@ -59,16 +60,7 @@ TEST(OpenVideo, CreatesThenReusesNavigatesAndRestores) {
     EXPECT_EQ(*first, nullptr);
     EXPECT_EQ(f.shell.take_calls(), Calls{"create video https://www.youtube.com/results?search_query=a"});
     EXPECT_EQ(f.shell.window(WindowLabel::Video)->spec(),
-              (WindowSpec{
-                  .label = WindowLabel::Video,
-                  .title = "영상 · 유튜브",
-                  .size = {760, 520},
-                  .min_size = {420, 320},
-                  .placement = Placement::ChosenBySystem,
-                  .stacking = Stacking::AlwaysOnTop,
-                  .page_kind = PageKind::External,
-                  .address = "https://www.youtube.com/results?search_query=a",
-              }));
+              window_set::video_window("https://www.youtube.com/results?search_query=a"));
 
     auto* video = f.shell.window(WindowLabel::Video);
     video->minimize();

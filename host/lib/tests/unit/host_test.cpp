@@ -1,4 +1,5 @@
 #include "core/host.hpp"
+#include "core/window_set.hpp"
 #include "fake/fake_shell.hpp"
 #include "tests/unit/print_spec.hpp"
 
@@ -33,16 +34,7 @@ TEST(Startup, BuildsMainThenStartsTheWatcherOnce) {
     EXPECT_EQ(starts, 1);
     EXPECT_EQ(seen_state, &host.lol_state());
 
-    EXPECT_EQ(shell.window(WindowLabel::Main)->spec(), (WindowSpec{
-                                                           .label = WindowLabel::Main,
-                                                           .title = "느긋살이",
-                                                           .size = {1280, 820},
-                                                           .min_size = {960, 640},
-                                                           .placement = Placement::Centred,
-                                                           .stacking = Stacking::Normal,
-                                                           .page_kind = PageKind::Screens,
-                                                           .address = "app://localhost/",
-                                                       }));
+    EXPECT_EQ(shell.window(WindowLabel::Main)->spec(), window_set::main_window());
 }
 
 TEST(Startup, AFailedBuildIsOneLineOnTheErrorOutput) {
@@ -57,6 +49,23 @@ TEST(Startup, AFailedBuildIsOneLineOnTheErrorOutput) {
     EXPECT_EQ(host.run(errors), 1);
     EXPECT_EQ(errors.str(), "느긋살이 앱을 실행하지 못했어요: fake failure: create main app://localhost/\n");
     EXPECT_FALSE(watcher_started);
+}
+
+// What the window set promises whatever its sizes: the screens (and with them the bridge) only in the
+// two screen windows, outside pages only in the video window, the assistant above other windows, and no
+// window opening smaller than its own minimum.
+TEST(Windows, TheSetKeepsTheScreensApartFromOutsidePages) {
+    for (const auto& spec : {window_set::main_window(), window_set::mini_window(),
+                             window_set::video_window("https://www.youtube.com/")}) {
+        EXPECT_EQ(spec.page_kind == PageKind::Screens, spec.label != WindowLabel::Video)
+            << label_name(spec.label);
+        if (spec.page_kind == PageKind::Screens) {
+            EXPECT_EQ(spec.address, "app://localhost/") << label_name(spec.label);
+        }
+        EXPECT_GE(spec.size.width, spec.min_size.width) << label_name(spec.label);
+        EXPECT_GE(spec.size.height, spec.min_size.height) << label_name(spec.label);
+    }
+    EXPECT_EQ(window_set::mini_window().stacking, Stacking::AlwaysOnTop);
 }
 
 TEST(Windows, CloseHidesScreenWindowsAndDestroysTheVideoWindow) {
@@ -85,16 +94,7 @@ TEST(Windows, ShowWindowCreatesMiniOnceThenRestoresIt) {
     ASSERT_TRUE(host.build());
     auto mini = host.show_window(WindowLabel::Mini);
     ASSERT_TRUE(mini);
-    EXPECT_EQ(shell.window(WindowLabel::Mini)->spec(), (WindowSpec{
-                                                           .label = WindowLabel::Mini,
-                                                           .title = "느긋이",
-                                                           .size = {420, 640},
-                                                           .min_size = {360, 480},
-                                                           .placement = Placement::Centred,
-                                                           .stacking = Stacking::AlwaysOnTop,
-                                                           .page_kind = PageKind::Screens,
-                                                           .address = "app://localhost/",
-                                                       }));
+    EXPECT_EQ(shell.window(WindowLabel::Mini)->spec(), window_set::mini_window());
 
     shell.request_close(host, WindowLabel::Mini);
     shell.take_calls();

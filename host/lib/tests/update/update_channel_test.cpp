@@ -38,6 +38,10 @@ struct Key {
     fs::path public_key, secret_key;
 };
 
+// minisign's two signature forms: the legacy one signs the file itself, the other its BLAKE2b hash.
+enum class SignatureForm { Prehashed, Legacy };
+enum class Trust { TestAuthority, SystemAuthoritiesOnly };
+
 // The whole suite shares one folder, two minisign keys and the update host.
 class UpdateChannel : public ::testing::Test {
   protected:
@@ -66,9 +70,9 @@ class UpdateChannel : public ::testing::Test {
         fs::remove_all(folder);
     }
 
-    // A bundle archive of `version` (signed by `key`, legacy or prehashed), served at /<name>.
+    // A bundle archive of `version` (signed by `key` in the given form), served at /<name>.
     std::string publish(const std::string& name, const std::string& version, const Key& key,
-                        bool legacy = false, const std::string& extra = "") {
+                        SignatureForm form = SignatureForm::Prehashed, const std::string& extra = "") {
         const auto work = folder / ("make-" + name);
         fs::remove_all(work);
         const auto top = work / ("neugeut-desktop-" + version + "-linux-x86_64");
@@ -82,8 +86,9 @@ class UpdateChannel : public ::testing::Test {
         const auto archive = work / name;
         run_or_throw("tar -C '" + work.string() + "' -czf '" + archive.string() + "' '" +
                      top.filename().string() + "'");
-        run_or_throw("minisign -S " + std::string(legacy ? "-l " : "") + "-s '" + key.secret_key.string() +
-                     "' -m '" + archive.string() + "' -t 'neugeut-desktop " + version + "'");
+        run_or_throw("minisign -S " + std::string(form == SignatureForm::Legacy ? "-l " : "") + "-s '" +
+                     key.secret_key.string() + "' -m '" + archive.string() + "' -t 'neugeut-desktop " +
+                     version + "'");
         server->serve("/" + name, read_file(archive));
         return base64_of_file(fs::path(archive.string() + ".minisig"));
     }
@@ -111,9 +116,9 @@ class UpdateChannel : public ::testing::Test {
     }
 
     std::unique_ptr<linux_system::LinuxUpdateSystem> system_for(const fs::path& root,
-                                                                bool trust_test_authority = true) {
+                                                                Trust trust = Trust::TestAuthority) {
         linux_system::UpdateSystemOptions options{root / "current/bin/neugeut-desktop", std::nullopt};
-        if (trust_test_authority)
+        if (trust == Trust::TestAuthority)
             options.test_authorities = authority->authority();
         return std::make_unique<linux_system::LinuxUpdateSystem>(options);
     }
@@ -137,11 +142,11 @@ class UpdateChannel : public ::testing::Test {
 };
 
 TEST_F(UpdateChannel, InstallsBothSignatureFormsAndKeepsThePreviousVersion) {
-    for (bool legacy : {false, true}) {
-        const auto root = install_first(legacy ? "legacy" : "prehashed");
+    for (auto form : {SignatureForm::Prehashed, SignatureForm::Legacy}) {
+        const auto root = install_first(form == SignatureForm::Legacy ? "legacy" : "prehashed");
         auto system = system_for(root);
         ASSERT_EQ(system->running_copy().kind, CopyKind::Bundle);
-        offer("0.2.0", "b.tar.gz", publish("b.tar.gz", "0.2.0", maker, legacy));
+        offer("0.2.0", "b.tar.gz", publish("b.tar.gz", "0.2.0", maker, form));
         updates::Updater updater(settings(), *system);
         auto handle = updater.check({{"timeout", 10000}});
         ASSERT_TRUE(handle) << handle.error().message;
@@ -189,6 +194,17 @@ TEST_F(UpdateChannel, TheSameVersionIsNoUpdateAndAMissingPlatformIsAnError) {
     EXPECT_EQ(missing.error().message, "이 컴퓨터(linux-x86_64)에 맞는 업데이트 파일이 없어요");
 }
 
+// The manifest is read into memory: one past its limit ends the check instead of growing without end.
+TEST_F(UpdateChannel, AManifestPastItsSizeLimitIsRefused) {
+    const auto root = install_first("large-manifest");
+    auto system = system_for(root);
+    updates::Updater updater(settings(), *system);
+    server->serve("/latest.json", std::string(1024 * 1024 + 1, ' '));
+    auto refused = updater.check({});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message, "업데이트 정보 파일이 너무 커요");
+}
+
 TEST_F(UpdateChannel, RefusesWhatItMustNotInstallAndLeavesTheInstallationAsItWas) {
     struct Case {
         std::string name;
@@ -208,7 +224,8 @@ TEST_F(UpdateChannel, RefusesWhatItMustNotInstallAndLeavesTheInstallationAsItWas
         {"a link out of the bundle",
          [&] {
              offer("0.2.0", "l.tar.gz",
-                   publish("l.tar.gz", "0.2.0", maker, false, "ln -s /etc/passwd bin/passwd"));
+                   publish("l.tar.gz", "0.2.0", maker, SignatureForm::Prehashed,
+                           "ln -s /etc/passwd bin/passwd"));
          },
          "압축을 풀지 못했어요: 번들 밖을 가리키는 링크가 있어요 (bin/passwd)"},
         {"a missing archive", [&] { offer("0.2.0", "nowhere.tar.gz", publish("n.tar.gz", "0.2.0", maker)); },
@@ -256,7 +273,7 @@ TEST_F(UpdateChannel, WithoutALengthProgressStillArrives) {
 
 TEST_F(UpdateChannel, OnlyTheSystemsAuthoritiesAreTrustedWithoutTheTestSetting) {
     const auto root = install_first("trust");
-    auto system = system_for(root, /*trust_test_authority=*/false);
+    auto system = system_for(root, Trust::SystemAuthoritiesOnly);
     updates::Updater updater(settings(), *system);
     auto refused = updater.check({});
     ASSERT_FALSE(refused);

@@ -2,6 +2,7 @@
 
 #include "core/content_rules.hpp"
 #include "core/host.hpp"
+#include "core/window_set.hpp"
 #include "gtk/driver.hpp"
 #include "tests/xvfb/http_server.hpp"
 
@@ -149,25 +150,15 @@ TEST_F(HostWindows, WithoutAGraphicsCardTheScreensReachTheScreenWithNoOpenGLDriv
 TEST_F(HostWindows, WindowsAskForTheirSizesMinimumsPlacesAndStacking) {
     running.open_mini();
     ASSERT_TRUE(running.host->commands().call("open_video", {{"url", "https://youtube.com/"}}));
-    const struct {
-        WindowLabel label;
-        Size size;
-        Size min_size;
-        bool on_top;
-        bool centred;
-    } cases[] = {
-        {WindowLabel::Main, {1280, 820}, {960, 640}, false, true},
-        {WindowLabel::Mini, {420, 640}, {360, 480}, true, true},
-        {WindowLabel::Video, {760, 520}, {420, 320}, true, false},
-    };
-    for (const auto& c : cases) {
-        auto* window = running.shell->window(c.label);
+    for (const auto& spec :
+         {window_set::main_window(), window_set::mini_window(), window_set::video_window({})}) {
+        auto* window = running.shell->window(spec.label);
         ASSERT_NE(window, nullptr);
         const auto requests = testing::requests_of(*window);
-        EXPECT_EQ(requests.size, c.size) << label_name(c.label);
-        EXPECT_EQ(requests.min_size, c.min_size) << label_name(c.label);
-        EXPECT_EQ(requests.on_top, c.on_top) << label_name(c.label);
-        EXPECT_EQ(requests.centred, c.centred) << label_name(c.label);
+        EXPECT_EQ(requests.size, spec.size) << label_name(spec.label);
+        EXPECT_EQ(requests.min_size, spec.min_size) << label_name(spec.label);
+        EXPECT_EQ(requests.on_top, spec.stacking == Stacking::AlwaysOnTop) << label_name(spec.label);
+        EXPECT_EQ(requests.centred, spec.placement == Placement::Centred) << label_name(spec.label);
     }
 }
 
@@ -330,7 +321,7 @@ TEST_F(HostWindows, TheVideoWindowHostsNoBridgeAndIsDestroyedOnClose) {
     driver::PageLoads loads(*running.shell, WindowLabel::Video);
     auto* video = running.shell->window(WindowLabel::Video);
     ASSERT_NE(video, nullptr);
-    EXPECT_STREQ(gtk_window_get_title(video->gtk_window()), "영상 · 유튜브");
+    EXPECT_STREQ(gtk_window_get_title(video->gtk_window()), window_set::video_window({}).title.c_str());
     EXPECT_TRUE(driver::is_visible(*running.shell, WindowLabel::Video));
     // There is no network here: YouTube's addresses fail to load.
     ASSERT_TRUE(loads.wait_until_ended(1));

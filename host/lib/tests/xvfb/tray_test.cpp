@@ -5,6 +5,7 @@
 #include "core/content_rules.hpp"
 #include "core/host.hpp"
 #include "core/tray.hpp"
+#include "core/window_set.hpp"
 #include "gtk/driver.hpp"
 #include "tests/xvfb/child_process.hpp"
 #include "tests/xvfb/shortcuts_portal.hpp"
@@ -169,7 +170,7 @@ TEST(TrayOverStatusNotifier, RegistersShowsItsMenuRecallsTogglesAndQuits) {
     ASSERT_TRUE(watcher.click(*item, (*menu)[1].id));
     ASSERT_TRUE(running.wait_until([&] { return running.focused(WindowLabel::Mini); }));
     const auto requests = testing::requests_of(*running.window(WindowLabel::Mini));
-    EXPECT_EQ(requests.size, (Size{420, 640}));
+    EXPECT_EQ(requests.size, window_set::mini_window().size);
     EXPECT_TRUE(requests.on_top);
     EXPECT_TRUE(requests.centred);
 

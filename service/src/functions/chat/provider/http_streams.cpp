@@ -1,7 +1,8 @@
 #include "functions/chat/provider/http_streams.hpp"
 
 #include "functions/korean.hpp"
-#include "net/curl.hpp"
+
+#include <neugeut/curl.hpp>
 
 #include <algorithm>
 #include <atomic>
@@ -55,8 +56,8 @@ template <typename F> void guarded(const char* what, F&& call) noexcept {
 struct HttpStreams::State {
     struct Transfer {
         Id id = 0;
-        net::CurlEasy easy;
-        net::CurlHeaders headers;
+        curl::Easy easy;
+        curl::HeaderList headers;
         std::string body;
         Handlers handlers;
         Head head;
@@ -170,23 +171,19 @@ void HttpStreams::State::begin(Pending pending) {
     transfer->headers.reset(list);
 
     curl_easy_setopt(easy, CURLOPT_URL, pending.request.url.c_str());
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list);
     curl_easy_setopt(easy, CURLOPT_POST, 1L);
     curl_easy_setopt(easy, CURLOPT_POSTFIELDS, transfer->body.data());
     curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(transfer->body.size()));
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_TCP_NODELAY, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(easy, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, pending.request.connect_timeout_ms);
-    // Less than a byte a second for the whole idle time ends the request: a provider that went quiet.
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, pending.request.idle_timeout_s);
+    curl::Options shared(easy);
+    shared.schemes(curl::Schemes::HttpOrHttps)
+        .no_redirects()
+        .verify_server()
+        .connect_within(std::chrono::milliseconds(pending.request.connect_timeout_ms))
+        .give_up_when_idle(std::chrono::seconds(pending.request.idle_timeout_s));
     if (pending.request.direct)
-        curl_easy_setopt(easy, CURLOPT_NOPROXY, "*");
+        shared.direct();
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->error);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &State::on_header);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
@@ -300,7 +297,7 @@ void HttpStreams::State::run() {
 }
 
 HttpStreams::HttpStreams() : m_state(std::make_unique<State>()) {
-    net::initialise_curl();
+    curl::global_init();
     m_state->multi = curl_multi_init();
     m_state->thread = std::thread([state = m_state.get()] { state->run(); });
 }
