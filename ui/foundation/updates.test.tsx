@@ -3,9 +3,6 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { UpdateBanner, UpdateButton, useUpdateController } from './UpdateBanner';
 import {
   bridgeUpdateHost,
-  CHECK_INTERVAL_MS,
-  CHECK_TIMEOUT_MS,
-  FIRST_CHECK_DELAY_MS,
   UpdateController,
   type DownloadEvent,
   type UpdateHandle,
@@ -52,6 +49,12 @@ class FakeHost implements UpdateHost {
     return this.restartFailure === undefined ? Promise.resolve() : Promise.reject(this.restartFailure);
   }
 }
+
+// The promises, written out here rather than taken from the code under test: the first automatic check a
+// minute after start, then one every six hours, each given half a minute.
+const ONE_MINUTE_MS = 60_000;
+const SIX_HOURS_MS = 6 * 60 * 60_000;
+const CHECK_TIMEOUT_MS = 30_000;
 
 const UPDATE: UpdateHandle = { rid: 7, version: '0.2.0', body: '가계부가 빨라졌어요', date: '2026-12-01T00:00:00Z' };
 
@@ -228,18 +231,20 @@ describe('UpdateController timers', () => {
     const host = new FakeHost();
     const controller = new UpdateController(host);
     const stop = controller.start();
-    await vi.advanceTimersByTimeAsync(FIRST_CHECK_DELAY_MS - 1);
+    await vi.advanceTimersByTimeAsync(ONE_MINUTE_MS - 1);
     expect(host.checks).toHaveLength(0);
     await vi.advanceTimersByTimeAsync(1);
     expect(host.checks).toHaveLength(1);
-    await vi.advanceTimersByTimeAsync(CHECK_INTERVAL_MS);
+    await vi.advanceTimersByTimeAsync(SIX_HOURS_MS - 1);
+    expect(host.checks).toHaveLength(1);
+    await vi.advanceTimersByTimeAsync(1);
     expect(host.checks).toHaveLength(2);
-    await vi.advanceTimersByTimeAsync(CHECK_INTERVAL_MS);
+    await vi.advanceTimersByTimeAsync(SIX_HOURS_MS);
     expect(host.checks).toHaveLength(3);
 
     stop();
     host.pendingCheck(2).resolve(UPDATE);
-    await vi.advanceTimersByTimeAsync(CHECK_INTERVAL_MS * 2);
+    await vi.advanceTimersByTimeAsync(SIX_HOURS_MS * 2);
     expect(host.checks).toHaveLength(3);
     expect(controller.state).toEqual({ status: 'idle' });
   });
@@ -248,13 +253,13 @@ describe('UpdateController timers', () => {
     const host = new FakeHost();
     const controller = new UpdateController(host);
     const stop = controller.start();
-    await vi.advanceTimersByTimeAsync(FIRST_CHECK_DELAY_MS);
+    await vi.advanceTimersByTimeAsync(ONE_MINUTE_MS);
     host.pendingCheck(0).resolve(UPDATE);
     await vi.advanceTimersByTimeAsync(0);
     expect(controller.state.status).toBe('available');
     controller.dismiss();
     expect(controller.state).toEqual({ status: 'idle' });
-    await vi.advanceTimersByTimeAsync(CHECK_INTERVAL_MS);
+    await vi.advanceTimersByTimeAsync(SIX_HOURS_MS);
     host.pendingCheck(1).resolve(UPDATE);
     await vi.advanceTimersByTimeAsync(0);
     expect(controller.state.status).toBe('available');
@@ -265,7 +270,7 @@ describe('UpdateController timers', () => {
     const host = new FakeHost();
     host.inside = false;
     new UpdateController(host).start();
-    await vi.advanceTimersByTimeAsync(CHECK_INTERVAL_MS * 2);
+    await vi.advanceTimersByTimeAsync(SIX_HOURS_MS * 2);
     expect(host.checks).toHaveLength(0);
   });
 });

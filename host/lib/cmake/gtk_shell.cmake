@@ -125,12 +125,11 @@ set_property(TARGET neugeut_host_tray_tests PROPERTY
 gtest_discover_tests(neugeut_host_tray_tests DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 120)
 
 # The desktop entry the package installs: valid, and naming the icon and the window class the host uses.
+# Without desktop-file-validate (desktop-file-utils, which the set-up installs) the test fails and says so.
 find_program(DESKTOP_FILE_VALIDATE desktop-file-validate)
-if(DESKTOP_FILE_VALIDATE)
-  add_test(NAME neugeut_desktop_entry
-    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/check-desktop-entry ${DESKTOP_FILE_VALIDATE}
-            ${PROJECT_SOURCE_DIR}/host/share/applications/app.neugeut.desktop.desktop)
-endif()
+add_test(NAME neugeut_desktop_entry
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/check-desktop-entry ${DESKTOP_FILE_VALIDATE}
+          ${PROJECT_SOURCE_DIR}/host/share/applications/app.neugeut.desktop.desktop)
 
 # The benchmark build of the application (host/bench/run compares it with Chromium).
 add_subdirectory(${PROJECT_SOURCE_DIR}/host/bench ${PROJECT_BINARY_DIR}/host/bench)

@@ -2,6 +2,9 @@
 
 #include "game_fixture.hpp"
 
+#include <future>
+#include <thread>
+
 namespace neugeut::lol {
 namespace {
 
@@ -131,28 +134,40 @@ TEST_F(WatcherTest, KeepsTheGameModeForOneGame) {
               (std::vector<std::string>{"롤 챔피언 감지: 게임 참가자 목록에서 내 이름을 찾지 못했어요"}));
 }
 
+// The pause and the request below last an hour, so "at once" and "promptly" need no stopwatch: anything
+// short of an hour shows the watcher did not wait for them. This bound is only there so that a watcher
+// that does wait fails the test instead of holding up the run for an hour.
+constexpr auto WELL_SHORT_OF_AN_HOUR = 60s;
+
+// Stops the task (its destruction) on a thread of its own, and answers whether that ended in time. A task
+// that does not end is left behind: it only wakes after the hour, when this test program is long gone.
+bool stops_within(std::jthread task, std::chrono::seconds limit) {
+    auto stopped = std::make_shared<std::promise<void>>();
+    std::future<void> done = stopped->get_future();
+    std::thread([task = std::move(task), stopped]() mutable {
+        task = std::jthread();
+        stopped->set_value();
+    }).detach();
+    return done.wait_for(limit) == std::future_status::ready;
+}
+
 TEST_F(WatcherTest, TheTaskFetchesAtOnceAndStopsPromptly) {
-    auto started = std::chrono::steady_clock::now();
-    {
-        WatcherOptions options = options_for(game->base_url());
-        options.pause = 5000ms;
-        std::jthread task = start_watcher_with(state, emitter, options);
-        ASSERT_TRUE(emitter.wait_for_events(1, 10s));
-        EXPECT_EQ(state.current(), GameStatus::detected("Ahri", "아리", "CLASSIC"));
-        // The thread is destroyed in its pause here.
-    }
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 4s) << "stopping waited for the pause to end";
+    WatcherOptions options = options_for(game->base_url());
+    options.pause = 1h;
+    std::jthread task = start_watcher_with(state, emitter, options);
+    // Not an assertion: the task must be stopped below either way, or its end would wait for the hour.
+    EXPECT_TRUE(emitter.wait_for_events(1, WELL_SHORT_OF_AN_HOUR)) << "the first fetch waited for the pause";
+    EXPECT_EQ(state.current(), GameStatus::detected("Ahri", "아리", "CLASSIC"));
+    ASSERT_TRUE(stops_within(std::move(task), WELL_SHORT_OF_AN_HOUR))
+        << "stopping waited for the pause to end";
 
     // And in the middle of a request that would otherwise wait for its whole time limit.
     game->set_answer("/activeplayername", Answer::stall());
-    started = std::chrono::steady_clock::now();
-    {
-        WatcherOptions options = options_for(game->base_url());
-        options.request_timeout = 60s;
-        std::jthread task = start_watcher_with(state, emitter, options);
-        ASSERT_TRUE(game->wait_for_requests("/activeplayername", 2, 10s));
-    }
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+    options.request_timeout = 1h;
+    task = start_watcher_with(state, emitter, options);
+    EXPECT_TRUE(game->wait_for_requests("/activeplayername", 2, WELL_SHORT_OF_AN_HOUR));
+    ASSERT_TRUE(stops_within(std::move(task), WELL_SHORT_OF_AN_HOUR))
+        << "stopping waited for the request's time limit";
     EXPECT_EQ(emitter.events().size(), 1u) << "a request cut short by stopping is not a status";
 }
 

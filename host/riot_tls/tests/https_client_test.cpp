@@ -215,15 +215,16 @@ TEST_F(HttpsClientTest, IgnoresProxySettingsAndPlainHttp) {
 TEST_F(HttpsClientTest, AStopRequestEndsARequestEarly) {
     auto server = serve({"direct"}, "server");
     server->set_answer("/playerlist", Answer::stall());
-    auto https = client(60s);
+    // The request's own limit is an hour, so a get that ends at all was ended by the stop, and no stopwatch
+    // is needed. (A stop that did nothing would leave the test to the test runner's time limit.)
+    auto https = client(1h);
     std::stop_source stop;
     std::jthread stopper([&] {
-        std::this_thread::sleep_for(100ms);
+        // Once the server has the request, so the stop ends a request under way rather than one not yet sent.
+        EXPECT_TRUE(server->wait_for_requests("/playerlist", 1, 60s));
         stop.request_stop();
     });
-    auto started = std::chrono::steady_clock::now();
     EXPECT_FALSE(https->get(server->base_url() + "/playerlist", stop.get_token()));
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
 }
 
 } // namespace

@@ -45,16 +45,15 @@ describe('wrong passwords', () => {
     expect(await signIn(bystander.email, 'wrong-password')).toMatchObject({ status: 400, code: 'invalid_credentials' });
     expect((await signIn(bystander.email, bystander.password)).status).toBe(200);
 
-    // The owner, waiting as long as each answer asks, gets in within seconds, not minutes.
-    let waited = 0;
+    // The owner is kept waiting a moment, not locked out: at most the answer's short wait (the first delay
+    // after the free failures is a second, rounded up), after which the right password is let in.
     let answer = await signIn(target.email, target.password);
-    while (answer.status === 429 && waited < 10) {
+    if (answer.status === 429) {
+      expect(answer.retryAfter).toBeLessThanOrEqual(2);
       await new Promise((wait) => setTimeout(wait, answer.retryAfter * 1000));
-      waited += answer.retryAfter;
       answer = await signIn(target.email, target.password);
     }
     expect(answer.status).toBe(200);
-    expect(waited).toBeLessThanOrEqual(2);
   }, 120_000);
 });
 
@@ -62,23 +61,22 @@ describe('sign-up', () => {
   it('is bounded, and a flood of it holds up no sign-in', async () => {
     service = await startService();
     const member = await signedUpClient(service);
-    let signedInAt = Infinity;
-    const flood = Promise.all(
-      Array.from({ length: 200 }, (_, i) =>
-        signUp(`flood${i}@example.com`).then((response) => ({ status: response.status, at: performance.now() })),
-      ),
+    const flood = Array.from({ length: 200 }, (_, i) =>
+      signUp(`flood${i}@example.com`).then((response) => ({ status: response.status, at: performance.now() })),
     );
-    // A sign-in sent along with the flood is not queued behind it: a few sign-ups may finish before it
-    // (they take turns a few at a time on hashing of their own), where all 200 did when they shared the
-    // hashing and had no bound.
+    // Once the service answers the flood (a few sign-ups take places, the rest are turned away at once), a
+    // sign-in is sent. It is not queued behind the sign-ups: at most the few that hold a place may finish
+    // while it is under way, where all the others would if they shared its hashing and had no bound.
+    await Promise.race(flood);
+    const signInSentAt = performance.now();
     const signedIn = await signIn(member.email, member.password);
-    signedInAt = performance.now();
-    const answers = await flood;
+    const signedInAt = performance.now();
+    const answers = await Promise.all(flood);
     expect(signedIn.status).toBe(200);
     const accepted = answers.filter((answer) => answer.status === 200);
     // Never more than one burst, and far fewer in fact: only a few are let in at once.
     expect(accepted.length).toBeLessThanOrEqual(100);
-    expect(accepted.filter((answer) => answer.at < signedInAt).length).toBeLessThan(20);
+    expect(accepted.filter((answer) => answer.at > signInSentAt && answer.at < signedInAt).length).toBeLessThan(20);
     expect(answers.filter((answer) => answer.status !== 200).every((answer) => answer.status === 429)).toBe(true);
   }, 120_000);
 

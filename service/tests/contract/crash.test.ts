@@ -1,9 +1,10 @@
 // A crash (SIGKILL) in the middle of a burst of writes loses no acknowledged row and leaves a sound file.
 
 import { execFileSync } from 'node:child_process';
-import { rmSync } from 'node:fs';
+import { existsSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, describe, expect, it } from 'vitest';
+import { onPostgres } from '../support/postgres';
 import { clientFor, freshDataDir, type RunningService, signedUpClient, startService } from '../support/service';
 
 const dataDir = freshDataDir();
@@ -19,6 +20,8 @@ describe('crash safety', () => {
     const { client, email, password } = await signedUpClient(service);
     const acknowledged: string[] = [];
     let stop = false;
+    let enoughAcknowledged!: () => void;
+    const burstUnderWay = new Promise<void>((resolve) => (enoughAcknowledged = resolve));
     const writer = async (lane: number) => {
       for (let i = 0; !stop; i++) {
         const { data, error } = await client
@@ -28,10 +31,13 @@ describe('crash safety', () => {
           .single();
         if (error || !data) return;
         acknowledged.push(data.id);
+        if (acknowledged.length === 150) enoughAcknowledged();
       }
     };
     const lanes = [0, 1, 2, 3].map(writer);
-    while (acknowledged.length < 150) await new Promise((r) => setTimeout(r, 5));
+    // A writer that fails ends its lane: then the burst never gets under way, and the test says so.
+    await Promise.race([burstUnderWay, Promise.all(lanes)]);
+    expect(acknowledged.length).toBeGreaterThanOrEqual(150);
     await service.kill();
     stop = true;
     await Promise.all(lanes);
@@ -42,7 +48,14 @@ describe('crash safety', () => {
     const { data } = await again.from('ledger_entries').select('id');
     const stored = new Set(data!.map((row) => row.id));
     expect(acknowledged.filter((id) => !stored.has(id))).toEqual([]);
-    const check = execFileSync('sqlite3', [join(dataDir, 'neugeut.db'), 'PRAGMA integrity_check;']).toString().trim();
+  });
+
+  // Runs after the crash above. PostgreSQL keeps its data in its own server, which the kill never touched.
+  it.skipIf(onPostgres())('leaves a sound SQLite data file (SQLite only)', () => {
+    const file = join(dataDir, 'neugeut.db');
+    // sqlite3 answers "ok" for a file that is not there, as an empty database.
+    expect(existsSync(file), `${file} is missing`).toBe(true);
+    const check = execFileSync('sqlite3', ['-readonly', file, 'PRAGMA integrity_check;']).toString().trim();
     expect(check).toBe('ok');
   });
 });

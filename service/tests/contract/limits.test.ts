@@ -45,21 +45,19 @@ async function sendAll(paths: string[], token = demoToken): Promise<void> {
   await Promise.all([worker(), worker(), worker(), worker()]);
 }
 
-// Reads a small table over and over until `until` settles, and answers the longest wait of any read.
-async function longestReadWhile(until: Promise<unknown>, token: string): Promise<{ longest: number; reads: number }> {
+// Reads a small table over and over until `until` settles, and answers how many reads were answered
+// before it settled. A read that had to wait for the work behind `until` would be answered only after it.
+async function readsAnsweredWhile(until: Promise<unknown>, token: string): Promise<number> {
   let done = false;
   void until.finally(() => (done = true));
-  let longest = 0;
   let reads = 0;
   while (!done) {
-    const started = performance.now();
     const response = await rest('instruments?select=id&limit=1', {}, token);
     await response.arrayBuffer();
     expect(response.status).toBe(200);
-    longest = Math.max(longest, performance.now() - started);
-    reads++;
+    if (!done) reads++;
   }
-  return { longest, reads };
+  return reads;
 }
 
 function untilPrinted(child: ChildProcess, text: string): Promise<void> {
@@ -77,7 +75,6 @@ describe('an answer that multiplies rows through nested embeds', () => {
   const multiplying = 'instruments?select=*,candles_daily(*,instruments(*,candles_daily(*)))';
 
   it('is refused with a clear 400, without building it in memory', async () => {
-    const started = performance.now();
     const response = await rest(multiplying);
     const body = await response.text();
     expect(response.status).toBe(400);
@@ -85,7 +82,6 @@ describe('an answer that multiplies rows through nested embeds', () => {
     expect(body.length).toBeLessThan(1000);
     // Built whole, this answer is 338 MB and took 1.5 GB at its peak.
     expect(memoryOf(service).peak).toBeLessThan(300 * 1024);
-    expect(performance.now() - started).toBeLessThan(10_000);
   });
 
   it('refuses embeds nested more than three deep by their grammar', async () => {
@@ -139,17 +135,15 @@ describe('slow work of one request', () => {
     const writerToken = (await writer.client.auth.getSession()).data.session!.access_token;
     // Rows whose every column takes its default: a third of a megabyte, seconds of work for the writer.
     const rows = Array(120_000).fill('{}').join(',');
-    const started = performance.now();
     const insert = rest('conversations', { method: 'POST', body: `[${rows}]` }, writerToken).then(async (response) => {
       await response.arrayBuffer();
-      return { status: response.status, took: performance.now() - started };
+      return response.status;
     });
-    const { longest, reads } = await longestReadWhile(insert, demoToken);
-    const { status, took } = await insert;
-    expect(status).toBe(201);
-    expect(reads).toBeGreaterThan(1);
-    // A read beside the insert waits about as long as its own work, not for the insert.
-    expect(longest).toBeLessThan(Math.min(1000, took / 3));
+    const reads = await readsAnsweredWhile(insert, demoToken);
+    expect(await insert).toBe(201);
+    // Reads go on being answered while the insert works: hundreds of them on an idle machine. Had they
+    // waited for it, only the one or two answered before the insert began would count.
+    expect(reads).toBeGreaterThanOrEqual(10);
     expect((await writer.client.from('conversations').select('id', { count: 'exact', head: true })).count).toBe(120_000);
   }, 120_000);
 
@@ -175,15 +169,20 @@ describe('slow work of one request', () => {
           took: performance.now() - started,
         })),
       );
-      const { longest } = await longestReadWhile(Promise.all(writes), demoToken);
-      for (const write of await Promise.all(writes)) {
+      // The lock is held until after the writes are answered, so each read counted here was answered while
+      // it was held.
+      const reads = await readsAnsweredWhile(Promise.race(writes), demoToken);
+      expect(reads).toBeGreaterThanOrEqual(3);
+      const answered = await Promise.all(writes);
+      for (const write of answered) {
         expect(write.status).toBe(503);
         expect(Number(write.retryAfter)).toBeGreaterThan(0);
         expect(JSON.stringify(write.body)).not.toContain('database is locked');
-        // Queued one behind another, each still answers within the one wait.
-        expect(write.took).toBeLessThan(4500);
       }
-      expect(longest).toBeLessThan(500);
+      // Queued one behind another, each still answers within the one wait: the last soon after the first,
+      // not one whole wait after it (as the first's own time shows, which is at least that wait).
+      const times = answered.map((write) => write.took).sort((a, b) => a - b);
+      expect(times[2]! - times[0]!).toBeLessThan(times[0]!);
 
       holder.stdin!.write("COMMIT;\nSELECT 'released';\n");
       await untilPrinted(holder, 'released');

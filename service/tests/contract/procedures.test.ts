@@ -53,7 +53,9 @@ describe('calls by GET and HEAD', () => {
 describe('pending actions', () => {
   it('applies a proposal once: the record is written and the action is applied', async () => {
     const before = await todayKcal();
+    const sent = Date.now();
     const first = await demo.rpc('apply_pending_action', { p_id: actions.meal_log!.id });
+    const answered = Date.now();
     expect(first.error).toBeNull();
     expect(first.data).toMatchObject({ status: 'applied' });
     expect(await todayKcal()).toBe(before + 850);
@@ -62,7 +64,9 @@ describe('pending actions', () => {
     expect(await todayKcal()).toBe(before + 850);
     const { data: row } = await demo.from('pending_actions').select('status, decided_at').eq('id', actions.meal_log!.id).single();
     expect(row!.status).toBe('applied');
-    expect(Date.now() - Date.parse(row!.decided_at)).toBeLessThan(60_000);
+    // Decided by the first call (to the second: the stamp may be kept to whole seconds).
+    expect(Date.parse(row!.decided_at)).toBeGreaterThanOrEqual(sent - 1000);
+    expect(Date.parse(row!.decided_at)).toBeLessThanOrEqual(answered);
   });
 
   it('refuses to undo a record that was edited since, and undoes one that was not', async () => {

@@ -241,14 +241,18 @@ describe('writes', () => {
 
   it('adds a trade with defaults and updates the profile with its own columns read back', async () => {
     const { client, userId } = fresh;
+    const sent = Date.now();
     const { data: trade, error } = await client
       .from('trades')
       .insert({ instrument_id: 101, side: 'buy', quantity: 1.5, price: 190.25, fee: 0, reason: null })
       .select('id, fee, traded_at, instruments(symbol)')
       .single();
+    const answered = Date.now();
     expect(error).toBeNull();
     expect(trade).toMatchObject({ fee: 0, instruments: { symbol: 'AAPL' } });
-    expect(Date.now() - Date.parse(trade!.traded_at)).toBeLessThan(60_000);
+    // Stamped while the insert was under way (to the second: the stamp may be kept to whole seconds).
+    expect(Date.parse(trade!.traded_at)).toBeGreaterThanOrEqual(sent - 1000);
+    expect(Date.parse(trade!.traded_at)).toBeLessThanOrEqual(answered);
 
     const { data: profile } = await client
       .from('profiles')

@@ -156,9 +156,9 @@ export function memoryOf(service: RunningService): { resident: number; peak: num
   return { resident: field('VmRSS'), peak: field('VmHWM'), anonymous: field('RssAnon') };
 }
 
-/** The processor time the service has used so far (user and system, all threads), in seconds. */
-export function cpuSecondsOf(service: RunningService): number {
-  const stat = readFileSync(`/proc/${service.process.pid}/stat`, 'utf8');
+/** The processor time a process (the service's, for one) has used so far (user and system, all threads), in seconds. */
+export function cpuSecondsOf(process: Pick<ChildProcess, 'pid'>): number {
+  const stat = readFileSync(`/proc/${process.pid}/stat`, 'utf8');
   // The command name may hold spaces; the fields after it are plain numbers.
   const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
   const ticksPerSecond = 100;

@@ -10,8 +10,18 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 
 using namespace neugeut::service;
@@ -51,7 +61,11 @@ class StreamingServer : public ::testing::Test {
                 exchange->open_stream(http::Response::empty(200).header("Content-Type", "text/event-stream"));
             stream->send(": open\n\n");
             m_held.push_back(stream);
-            ++m_open;
+            {
+                std::lock_guard lock(m_open_mutex);
+                ++m_open;
+            }
+            m_opened.notify_all();
         });
         m_router.add_prefix(
             "*", std::string(http::FunctionRegistry::PREFIX),
@@ -130,7 +144,9 @@ class StreamingServer : public ::testing::Test {
     std::unique_ptr<http::Server> m_server;
     std::thread m_thread;
     std::vector<std::shared_ptr<http::EventStream>> m_held; // io thread only
-    std::atomic<int> m_open{0};
+    std::mutex m_open_mutex;
+    std::condition_variable m_opened;
+    int m_open = 0; // streams the "hold" function has opened
 };
 
 TEST_F(StreamingServer, StreamsEventsInChunksAndAnswersUnknownFunctionsWithJson) {
@@ -154,8 +170,10 @@ TEST_F(StreamingServer, OpenStreamsDoNotHoldUpOtherRequests) {
             if (get("/functions/v1/hold").result_int() == 200)
                 ++finished;
         });
-    while (m_open.load() < 40)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    {
+        std::unique_lock lock(m_open_mutex);
+        m_opened.wait(lock, [this] { return m_open == 40; });
+    }
     // Forty streams are open and waiting; a plain request is still answered.
     EXPECT_EQ(get("/ping").body(), R"({"ok":true})");
     EXPECT_EQ(finished.load(), 0);
@@ -223,46 +241,92 @@ TEST_F(StreamingServer, LeavesOutAHeaderThatWouldSplitTheHeadAndClosesWhenAskedT
     EXPECT_NE(raw.find("\r\nConnection: close\r\n"), std::string::npos) << raw;
 }
 
+// The timeouts are a setting, and nothing below depends on how long they are: the test waits for the
+// server's own doing (a connection closed) rather than for a time. Only the busy connection assumes that
+// one request on loopback is answered well within the idle timeout, so raise it freely.
+constexpr auto TIMEOUT = std::chrono::seconds(1);
+// Not an expectation of speed: only so that a server that never closes a connection fails the test
+// instead of hanging it.
+constexpr auto GIVE_UP_AFTER = std::chrono::seconds(60);
+
 class TimedServer : public StreamingServer {
   protected:
     TimedServer() {
-        m_settings.idle_timeout = std::chrono::milliseconds(300);
-        m_settings.write_timeout = std::chrono::milliseconds(300);
+        m_settings.idle_timeout = TIMEOUT;
+        m_settings.write_timeout = TIMEOUT;
+    }
+
+    static void ping(tcp::socket& socket, boost::beast::flat_buffer& buffer) {
+        send(socket, bhttp::verb::get, "/ping");
+        bhttp::response<bhttp::string_body> response;
+        bhttp::read(socket, buffer, response);
+        EXPECT_EQ(response.result_int(), 200);
+    }
+
+    // Waits until the socket has something to read (an end of stream too), or answers false after `limit`.
+    static bool wait_readable(int fd, std::chrono::milliseconds limit) {
+        pollfd wanted{.fd = fd, .events = POLLIN, .revents = 0};
+        return poll(&wanted, 1, static_cast<int>(limit.count())) == 1;
+    }
+
+    // The server's own end of a client's connection: the server runs in this program, so it is one of its
+    // open files, the socket whose peer is the client. A duplicate, which stays open after the server has
+    // closed its copy, so the server's shutdown of it can be waited for. -1 when there is none.
+    static int server_end_of(const tcp::socket& client) {
+        const auto local = client.local_endpoint();
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+            int copy = dup(std::stoi(entry.path().filename().string()));
+            sockaddr_in peer{};
+            socklen_t length = sizeof peer;
+            if (copy >= 0 && getpeername(copy, reinterpret_cast<sockaddr*>(&peer), &length) == 0 &&
+                peer.sin_family == AF_INET && ntohs(peer.sin_port) == local.port() &&
+                peer.sin_addr.s_addr == htonl(INADDR_LOOPBACK))
+                return copy;
+            if (copy >= 0)
+                close(copy);
+        }
+        return -1;
     }
 };
 
 TEST_F(TimedServer, KeepsBusyConnectionsAndClosesIdleOrStalledOnes) {
     asio::io_context client;
     using Clock = std::chrono::steady_clock;
-
-    // Requests closer together than the timeouts keep a connection open well past them.
-    tcp::socket busy = connect(client);
     boost::beast::flat_buffer buffer;
-    auto started = Clock::now();
-    while (Clock::now() - started < std::chrono::milliseconds(1000)) {
-        send(busy, bhttp::verb::get, "/ping");
-        bhttp::response<bhttp::string_body> response;
-        bhttp::read(busy, buffer, response);
-        EXPECT_EQ(response.result_int(), 200);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
 
-    // A connection that sends nothing is closed after the idle timeout.
+    // A connection that sends nothing is closed after the idle timeout. Meanwhile another one, opened
+    // before it, sends request after request: it outlives the idle one, so it has been open longer than
+    // the timeout, and is still served.
+    tcp::socket busy = connect(client);
+    ping(busy, buffer);
+    auto started = Clock::now();
     tcp::socket idle = connect(client);
-    started = Clock::now();
+    while (!wait_readable(idle.native_handle(), std::chrono::milliseconds(0)) &&
+           Clock::now() - started < GIVE_UP_AFTER)
+        ping(busy, buffer);
     char byte;
     boost::system::error_code error;
+    idle.non_blocking(true);
     idle.read_some(asio::buffer(&byte, 1), error);
     EXPECT_EQ(error, asio::error::eof);
-    EXPECT_GE(Clock::now() - started, std::chrono::milliseconds(250));
-    EXPECT_LT(Clock::now() - started, std::chrono::seconds(5));
+    // The server counts from when it took the connection, which was after `started`.
+    EXPECT_GE(Clock::now() - started, TIMEOUT);
+    ping(busy, buffer);
 
     // A client that stops reading an answer is cut off after the write timeout: it gets only part of it.
     tcp::socket stalled = connect(client);
     send(stalled, bhttp::verb::get, "/big");
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    // Once the answer has begun to arrive, the server has taken the connection.
+    ASSERT_TRUE(wait_readable(stalled.native_handle(), GIVE_UP_AFTER));
+    int server_end = server_end_of(stalled);
+    ASSERT_GE(server_end, 0);
+    // The server shuts its end down when it gives up (poll reports that unasked, as a hang-up).
+    pollfd shut{.fd = server_end, .events = 0, .revents = 0};
+    EXPECT_EQ(poll(&shut, 1, static_cast<int>(std::chrono::milliseconds(GIVE_UP_AFTER).count())), 1);
+    EXPECT_TRUE(shut.revents & POLLHUP);
     std::string raw;
     asio::read(stalled, asio::dynamic_buffer(raw), error);
+    close(server_end);
     EXPECT_TRUE(error == asio::error::eof || error == asio::error::connection_reset) << error.message();
     EXPECT_LT(raw.size(), big_body().size());
 }

@@ -1,9 +1,8 @@
 import { mkdtempSync, rmSync } from 'node:fs';
-import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { build, preview } from 'vite';
+import { build } from 'vite';
 import {
   PUBLISHABLE_KEY,
   clientFor,
@@ -11,6 +10,7 @@ import {
   startService,
   type RunningService,
 } from '../../../service/tests/support/service';
+import { serveFolder } from './servers';
 
 // The application as browser tests meet it: a fresh local service with its own data, and the screens
 // built for that service's address (the address is a build setting) and served on their own origin.
@@ -22,17 +22,6 @@ export interface App {
 }
 
 const repo = fileURLToPath(new URL('../../../', import.meta.url));
-
-function freePort(): Promise<number> {
-  return new Promise((resolve, reject) => {
-    const server = createServer();
-    server.once('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      const address = server.address();
-      server.close(() => (typeof address === 'object' && address ? resolve(address.port) : reject(new Error('no port'))));
-    });
-  });
-}
 
 export interface AppOptions {
   /** Start the service with the demo account and its sample data (`service.demo` then holds it). */
@@ -48,38 +37,33 @@ export interface AppOptions {
 
 export async function startApp(options: AppOptions = {}): Promise<App> {
   // The service must know where the consent page lives before the screens know where the service is,
-  // so the screens' port is chosen first.
-  const screensPort = await freePort();
-  const screensUrl = `http://127.0.0.1:${screensPort}`;
-  const service = await startService({
-    siteUrl: screensUrl,
-    seedDemo: options.seedDemo ?? false,
-    sampleData: options.sampleData ?? true,
-    ...(options.serviceArgs ? { args: options.serviceArgs } : {}),
-  });
+  // so the screens' server starts first, on an empty folder it serves from once the screens are built.
   const outDir = mkdtempSync(join(tmpdir(), 'neugeut-e2e-screens-'));
+  const screens = await serveFolder(outDir, () => rmSync(outDir, { recursive: true, force: true }));
+  const screensUrl = `http://127.0.0.1:${screens.port}`;
+  let service: RunningService | undefined;
   try {
+    service = await startService({
+      siteUrl: screensUrl,
+      seedDemo: options.seedDemo ?? false,
+      sampleData: options.sampleData ?? true,
+      ...(options.serviceArgs ? { args: options.serviceArgs } : {}),
+    });
     process.env.VITE_SUPABASE_URL = service.url;
     process.env.VITE_SUPABASE_PUBLISHABLE_KEY = PUBLISHABLE_KEY;
     await build({ configFile: join(repo, 'vite.config.ts'), logLevel: 'warn', build: { outDir } });
-    const server = await preview({
-      configFile: join(repo, 'vite.config.ts'),
-      logLevel: 'warn',
-      build: { outDir },
-      preview: { host: '127.0.0.1', port: screensPort, strictPort: true },
-    });
+    const running = service;
     return {
       screensUrl,
-      service,
+      service: running,
       async stop() {
-        await server.close();
-        await service.stop();
-        rmSync(outDir, { recursive: true, force: true });
+        await screens.close();
+        await running.stop();
       },
     };
   } catch (error) {
-    await service.stop();
-    rmSync(outDir, { recursive: true, force: true });
+    await service?.stop();
+    await screens.close();
     throw error;
   } finally {
     delete process.env.VITE_SUPABASE_URL;
