@@ -8,17 +8,34 @@ target_sources(neugeut_service_core PRIVATE
   src/functions/rows.cpp
   src/functions/routes.cpp
   src/functions/gather.cpp
-  # The chat stream and the seam a reply writer plugs into.
+  # The chat stream, the seam a reply writer plugs into, and what a chat turn stores.
   src/functions/chat/chat.cpp
   src/functions/chat/conversations.cpp
+  src/functions/chat/reply_store.cpp
   src/functions/chat/profile.cpp
-  # The local, rule-based writer behind that seam.
-  src/functions/chat/local/numbers.cpp
-  src/functions/chat/local/lexicon.cpp
+  # The record language both writers share: intents, words, numbers, record payloads and queries.
+  src/functions/chat/records/intents.cpp
+  src/functions/chat/records/lexicon_data.cpp
+  src/functions/chat/records/lexicon.cpp
+  src/functions/chat/records/numbers.cpp
+  src/functions/chat/records/periods.cpp
+  src/functions/chat/records/summaries.cpp
+  src/functions/chat/records/payloads.cpp
+  src/functions/chat/records/queries.cpp
+  # The local, rule-based writer: one reader per record kind, the wording, the answers.
+  src/functions/chat/local/clause.cpp
+  src/functions/chat/local/read_ledger.cpp
+  src/functions/chat/local/read_trade.cpp
+  src/functions/chat/local/read_workout.cpp
+  src/functions/chat/local/read_webtoon.cpp
+  src/functions/chat/local/read_meal.cpp
+  src/functions/chat/local/read_memory.cpp
+  src/functions/chat/local/read_question.cpp
   src/functions/chat/local/understanding.cpp
   src/functions/chat/local/wording.cpp
-  src/functions/chat/local/records.cpp
   src/functions/chat/local/answers.cpp
+  src/functions/chat/local/record_finder.cpp
+  src/functions/chat/local/resolver.cpp
   src/functions/chat/local/local_model.cpp
   # A language model behind a chat-completions provider, behind the same seam.
   src/functions/chat/provider/sse_reader.cpp
@@ -65,9 +82,18 @@ neugeut_embed_data(neugeut_service_core neugeut::service::functions::items_json 
 neugeut_embed_data(neugeut_service_core neugeut::service::rpc::instrument_catalog_json
   src/functions/market/instrument_catalog.json)
 
+# The lexicon's word lists, kept as data.
+neugeut_embed_data(neugeut_service_core neugeut::service::functions::categories_json
+                   src/functions/chat/records/data/categories.json)
+neugeut_embed_data(neugeut_service_core neugeut::service::functions::foods_json
+                   src/functions/chat/records/data/foods.json)
+neugeut_embed_data(neugeut_service_core neugeut::service::functions::exercises_json
+                   src/functions/chat/records/data/exercises.json)
+
 if(TARGET neugeut-service-tests)
   target_sources(neugeut-service-tests PRIVATE
     tests/unit/understanding_test.cpp
+    tests/unit/lexicon_data_test.cpp
     tests/unit/functions_data_test.cpp
     tests/unit/chat_writer_test.cpp
     tests/unit/game_source_test.cpp

@@ -55,7 +55,7 @@ class ProviderWriter final : public ReplyModel {
                                                           {"amount_krw", 9000},
                                                           {"category", "식비"},
                                                           {"occurred_on", "2026-12-15"}},
-                                                     true});
+                                                     Autosave::Allowed});
             outcome.memories.push_back("점심은 보통 9천원");
             outcome.usage = usage;
             sink->finish(std::move(outcome));

@@ -221,8 +221,9 @@ TEST(ReplyOpening, ReadsTheLookTagAndShowsTheRest) {
     }
 }
 
-ToolReading read(const std::string& name, const json& arguments, bool remember_asked = false) {
-    return read_tool_call(ToolCall{"call_1", name, arguments.dump()}, ToolContext{TODAY, remember_asked});
+ToolReading read(const std::string& name, const json& arguments,
+                 Remembering remember = Remembering::Offered) {
+    return read_tool_call(ToolCall{"call_1", name, arguments.dump()}, ToolContext{TODAY, remember});
 }
 
 TEST(Tools, CheckedArgumentsBecomeTheLocalWritersIntents) {
@@ -260,11 +261,12 @@ TEST(Tools, CheckedArgumentsBecomeTheLocalWritersIntents) {
         std::get<Intent>(read("save_webtoon", {{"title", "화산귀환"}, {"days", {"sun", "wed", "wed"}}})));
     EXPECT_EQ(webtoon.days, (std::vector<std::string>{"wed", "sun"}));
 
-    EXPECT_FALSE(
-        std::get<RememberIntent>(std::get<Intent>(read("remember", {{"content", "고수 못 먹음"}}))).asked);
-    EXPECT_TRUE(
-        std::get<RememberIntent>(std::get<Intent>(read("remember", {{"content", "고수 못 먹음"}}, true)))
-            .asked);
+    EXPECT_EQ(std::get<RememberIntent>(std::get<Intent>(read("remember", {{"content", "고수 못 먹음"}}))).how,
+              Remembering::Offered);
+    EXPECT_EQ(std::get<RememberIntent>(
+                  std::get<Intent>(read("remember", {{"content", "고수 못 먹음"}}, Remembering::Asked)))
+                  .how,
+              Remembering::Asked);
 
     auto forget = std::get<ForgetIntent>(std::get<Intent>(read("delete_record", {{"target", "latest"}})));
     EXPECT_EQ(forget.target, ForgetIntent::Target::Latest);
@@ -310,8 +312,8 @@ TEST(Tools, BadArgumentsBecomeNoRecord) {
         EXPECT_NE(std::get<ToolProblem>(reading).reason.find(c.because), std::string::npos)
             << std::get<ToolProblem>(reading).reason;
     }
-    auto broken =
-        read_tool_call(ToolCall{"call_1", "record_money", "{\"kind\":\"exp"}, ToolContext{TODAY, false});
+    auto broken = read_tool_call(ToolCall{"call_1", "record_money", "{\"kind\":\"exp"},
+                                 ToolContext{TODAY, Remembering::Offered});
     EXPECT_TRUE(std::holds_alternative<ToolProblem>(broken));
 }
 

@@ -178,7 +178,7 @@ TEST(Understanding, MealsWorkoutsAndWeight) {
 
 TEST(Understanding, RememberingAndDeleting) {
     auto asked = only<RememberIntent>("기억해 나 고수 못 먹어");
-    EXPECT_TRUE(asked.asked);
+    EXPECT_EQ(asked.how, Remembering::Asked);
     EXPECT_EQ(asked.content, "나 고수 못 먹어");
     const struct {
         const char* message;
@@ -194,7 +194,7 @@ TEST(Understanding, RememberingAndDeleting) {
     for (const auto& r : remembered)
         EXPECT_EQ(only<RememberIntent>(r.message).content, r.content) << r.message;
     // A fact said in passing is offered, not stored.
-    EXPECT_FALSE(only<RememberIntent>("나 고수 못 먹어").asked);
+    EXPECT_EQ(only<RememberIntent>("나 고수 못 먹어").how, Remembering::Offered);
 
     using T = ForgetIntent::Target;
     EXPECT_EQ(only<ForgetIntent>("방금 거 지워줘").target, T::Latest);

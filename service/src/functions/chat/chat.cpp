@@ -7,9 +7,9 @@
 #include "functions/chat/local/local_model.hpp"
 #include "functions/chat/profile.hpp"
 #include "functions/chat/provider/provider_model.hpp"
+#include "functions/chat/reply_store.hpp"
 #include "functions/korean.hpp"
 #include "functions/routes.hpp"
-#include "rpc/procedures.hpp"
 
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -83,29 +83,23 @@ ApiResult<ChatRequest> read_request(const std::string& body) {
     return request;
 }
 
-struct ReplySetup {
-    rest::Caller caller;
-    std::string conversation;
-    std::optional<std::string> new_title; // set when the conversation is still to be made
-    StoredMessage question;               // the user's message, written with or before the reply
-    std::string client;
-    bool autosave = false;
-    Millis pace_ms = 0;
-    Pacing pacing = Pacing::Typed;
-};
+// Whether a frame is spaced out at the typing pace or goes out at once.
+enum class Pace { AtOnce, Spaced };
 
-// Receives the writer's reply, stores it, and streams it: the text in small pieces (at the configured pace
-// when the writer answers at once, as it comes from a model otherwise), then the actions, memories and
-// the end. The stream and its state live on the io thread; storing runs on the database writer, and its
-// frames come back to the io thread to be sent in order.
+// Receives the writer's reply, has it stored (reply_store.hpp), and streams it: the text in small pieces
+// (at the configured pace when the writer answers at once, as it comes from a model otherwise), then the
+// actions, memories and the end. The stream and its state live on the io thread; storing runs on the
+// database writer, and its frames come back to the io thread to be sent in order.
 //
 // The user's message is stored together with the reply when the writer answers at once (the local
 // writer does), so a reply costs one write to disk; a writer that takes its time gets the message
 // stored as soon as it starts, so a failure later loses nothing the user said.
 class ChatReply final : public ReplySink, public std::enable_shared_from_this<ChatReply> {
   public:
-    ChatReply(Context& context, std::shared_ptr<http::Exchange> exchange, ReplySetup setup)
-        : m_context(context), m_exchange(std::move(exchange)), m_setup(std::move(setup)), m_timer(context.io),
+    ChatReply(Context& context, std::shared_ptr<http::Exchange> exchange, TurnToStore turn, Pacing pacing)
+        : m_context(context), m_exchange(std::move(exchange)),
+          m_store(context.db, context.executor, context.clock, std::move(turn)), m_pacing(pacing),
+          m_pace_ms(pacing == Pacing::Typed ? context.options.chat_pace_ms : 0), m_timer(context.io),
           m_heartbeat(context.io) {}
 
     // Opens the stream and sends the conversation's id first; from any thread, before the reply's writer
@@ -123,14 +117,15 @@ class ChatReply final : public ReplySink, public std::enable_shared_from_this<Ch
                 if (auto me = weak.lock())
                     me->closed();
             });
-            self.enqueue(conversation_frame, false);
+            self.enqueue(conversation_frame, Pace::AtOnce);
         });
     }
 
     void look(Look look) override {
         on_io([look = std::move(look)](ChatReply& self) {
             self.m_look = look;
-            self.enqueue(frame("look", json{{"mode", look.mode}, {"expression", look.expression}}), false);
+            self.enqueue(frame("look", json{{"mode", look.mode}, {"expression", look.expression}}),
+                         Pace::AtOnce);
         });
     }
 
@@ -138,7 +133,7 @@ class ChatReply final : public ReplySink, public std::enable_shared_from_this<Ch
         on_io([piece = std::move(piece)](ChatReply& self) {
             self.m_text += piece;
             for (auto& small : split_pieces(piece, PIECE_SIZE))
-                self.enqueue(frame("delta", json{{"text", small}}), true);
+                self.enqueue(frame("delta", json{{"text", small}}), Pace::Spaced);
         });
     }
 
@@ -173,10 +168,7 @@ class ChatReply final : public ReplySink, public std::enable_shared_from_this<Ch
 
     void call_failed(Usage usage) override {
         on_writer([usage = std::move(usage)](ChatReply& self) {
-            Millis now = self.m_context.clock.now();
-            CallLog call{
-                usage, "chat", self.m_setup.client, CallStatus::Failed, now - self.m_setup.question.at, now};
-            if (auto logged = log_call(self.m_context.db, self.m_setup.caller.user_id, call); !logged)
+            if (auto logged = self.m_store.log_failed_call(usage); !logged)
                 std::cerr << "neugeut-service: logging a failed chat call failed: "
                           << logged.error().describe() << '\n';
         });
@@ -192,11 +184,11 @@ class ChatReply final : public ReplySink, public std::enable_shared_from_this<Ch
                 self.failed(self.m_failure->message, self.m_failure->usage);
             else
                 self.on_writer([](ChatReply& me) {
-                    if (auto stored = me.store_question(); !stored)
+                    if (auto stored = me.m_store.store_question(); !stored)
                         std::cerr << "neugeut-service: storing a chat message failed: "
                                   << stored.error().describe() << '\n';
                 });
-            if (!self.m_ending && self.m_setup.pacing == Pacing::AsItArrives)
+            if (!self.m_ending && self.m_pacing == Pacing::AsItArrives)
                 self.beat();
         });
     }
@@ -204,7 +196,7 @@ class ChatReply final : public ReplySink, public std::enable_shared_from_this<Ch
   private:
     struct Frame {
         std::string text;
-        bool paced;
+        Pace pace;
     };
 
     template <typename F> void on_io(F work) {
@@ -219,92 +211,6 @@ class ChatReply final : public ReplySink, public std::enable_shared_from_this<Ch
         m_context.database.write([self = shared_from_this(), job](db::Database&) { (*job)(*self); });
     }
 
-    ApiResult<void> store_question() {
-        if (m_question_stored)
-            return {};
-        db::Database& db = m_context.db;
-        db::Transaction transaction(db);
-        NEUGEUT_TRY(transaction.begin());
-        if (m_setup.new_title)
-            NEUGEUT_TRY(create_conversation(db, m_setup.caller.user_id, m_setup.conversation,
-                                            *m_setup.new_title, m_setup.question.at));
-        NEUGEUT_TRY(store_message(db, m_setup.caller.user_id, m_setup.question));
-        NEUGEUT_TRY(transaction.commit());
-        m_question_stored = true;
-        return {};
-    }
-
-    ApiResult<std::vector<std::string>> store(ReplyOutcome& outcome, const std::string& text,
-                                              const Look& look) {
-        db::Database& db = m_context.db;
-        const std::string& user = m_setup.caller.user_id;
-        Millis now = m_context.clock.now();
-        // A reply is always later than its question, even within the same millisecond.
-        Millis at = std::max(now, m_setup.question.at + 1);
-        std::string message_id = crypto::uuid_v4();
-        std::vector<std::string> frames;
-        db::Transaction transaction(db);
-        NEUGEUT_TRY(transaction.begin());
-        NEUGEUT_TRY(store_question());
-        NEUGEUT_TRY(store_message(db, user,
-                                  StoredMessage{message_id, m_setup.conversation, "assistant", text, look,
-                                                outcome.usage.provider, outcome.usage.model, at}));
-        NEUGEUT_TRY(log_call(
-            db, user,
-            CallLog{outcome.usage, "chat", m_setup.client, CallStatus::Ok, now - m_setup.question.at, at}));
-        for (const auto& record : outcome.records) {
-            rpc::Proposal proposal{record.kind, record.summary, record.payload, message_id,
-                                   m_setup.autosave && record.autosave_allowed};
-            // An autosave that fails (the record no longer fits) leaves the action for the user to decide.
-            auto row = [&]() -> ApiResult<json> {
-                db::Transaction attempt(db);
-                NEUGEUT_TRY(attempt.begin());
-                json proposed = NEUGEUT_TRY(rpc::propose(m_context.executor, m_setup.caller, proposal));
-                NEUGEUT_TRY(attempt.commit());
-                return proposed;
-            }();
-            if (!row && proposal.apply_now) {
-                std::cerr << "neugeut-service: autosave of " << record.kind
-                          << " failed: " << row.error().describe() << '\n';
-                proposal.apply_now = false;
-                row = rpc::propose(m_context.executor, m_setup.caller, proposal);
-            }
-            if (!row)
-                return Unexpected<ApiError>{row.error()};
-            frames.push_back(frame("action", *row));
-        }
-        for (const auto& content : outcome.memories)
-            frames.push_back(frame("memory", NEUGEUT_TRY(store_memory(db, user, content, message_id, at))));
-        NEUGEUT_TRY(transaction.commit());
-        m_question_stored = true;
-        frames.push_back(frame("done", json{{"messageId", message_id},
-                                            {"provider", outcome.usage.provider},
-                                            {"model", outcome.usage.model}}));
-        return frames;
-    }
-
-    // What was said before the failure stays as the reply, as the user saw it; the call is logged either
-    // way, as cancelled when the client had gone away.
-    ApiResult<void> store_failure(const Usage& usage, CallStatus status, const std::string& text,
-                                  const Look& look) {
-        db::Database& db = m_context.db;
-        const std::string& user = m_setup.caller.user_id;
-        Millis now = m_context.clock.now();
-        db::Transaction transaction(db);
-        NEUGEUT_TRY(transaction.begin());
-        NEUGEUT_TRY(store_question());
-        if (!text.empty())
-            NEUGEUT_TRY(store_message(db, user,
-                                      StoredMessage{crypto::uuid_v4(), m_setup.conversation, "assistant",
-                                                    text, look, usage.provider, usage.model,
-                                                    std::max(now, m_setup.question.at + 1)}));
-        NEUGEUT_TRY(log_call(db, user,
-                             CallLog{usage, "chat", m_setup.client, status, now - m_setup.question.at, now}));
-        NEUGEUT_TRY(transaction.commit());
-        m_question_stored = true;
-        return {};
-    }
-
     void failed(const std::string& message, const Usage& usage) {
         // The writer is done: nothing is left for a client that goes away now to stop.
         m_ending = true;
@@ -313,11 +219,11 @@ class ChatReply final : public ReplySink, public std::enable_shared_from_this<Ch
         if (status == CallStatus::Failed)
             std::cerr << "neugeut-service: chat reply failed: " << message << '\n';
         on_writer([usage, status, text = m_text, look = m_look](ChatReply& self) {
-            if (auto stored = self.store_failure(usage, status, text, look); !stored)
+            if (auto stored = self.m_store.store_failure(usage, status, text, look); !stored)
                 std::cerr << "neugeut-service: storing a failed chat reply failed: "
                           << stored.error().describe() << '\n';
             self.on_io([](ChatReply& me) {
-                me.enqueue(frame("error", json{{"message", "답장을 쓰다가 문제가 생겼어요"}}), false);
+                me.enqueue(frame("error", json{{"message", "답장을 쓰다가 문제가 생겼어요"}}), Pace::AtOnce);
                 me.end();
             });
         });
@@ -327,16 +233,22 @@ class ChatReply final : public ReplySink, public std::enable_shared_from_this<Ch
         m_ending = true;
         m_on_gone = nullptr;
         on_writer([outcome = std::move(outcome), text = m_text, look = m_look](ChatReply& self) mutable {
-            auto frames = self.store(outcome, text, look);
-            if (!frames)
-                std::cerr << "neugeut-service: storing a chat reply failed: " << frames.error().describe()
+            auto stored = self.m_store.store_reply(outcome, text, look);
+            if (!stored)
+                std::cerr << "neugeut-service: storing a chat reply failed: " << stored.error().describe()
                           << '\n';
-            self.on_io([frames = std::move(frames)](ChatReply& me) mutable {
-                if (!frames) {
-                    me.enqueue(frame("error", json{{"message", "답장을 저장하지 못했어요"}}), false);
+            self.on_io([stored = std::move(stored), usage = outcome.usage](ChatReply& me) mutable {
+                if (!stored) {
+                    me.enqueue(frame("error", json{{"message", "답장을 저장하지 못했어요"}}), Pace::AtOnce);
                 } else {
-                    for (auto& f : *frames)
-                        me.enqueue(std::move(f), false);
+                    for (const auto& action : stored->actions)
+                        me.enqueue(frame("action", action), Pace::AtOnce);
+                    for (const auto& memory : stored->memories)
+                        me.enqueue(frame("memory", memory), Pace::AtOnce);
+                    me.enqueue(frame("done", json{{"messageId", stored->message_id},
+                                                  {"provider", usage.provider},
+                                                  {"model", usage.model}}),
+                               Pace::AtOnce);
                 }
                 me.end();
             });
@@ -364,10 +276,10 @@ class ChatReply final : public ReplySink, public std::enable_shared_from_this<Ch
         });
     }
 
-    void enqueue(std::string text, bool paced) {
+    void enqueue(std::string text, Pace pace) {
         if (m_closed)
             return;
-        m_queue.push_back(Frame{std::move(text), paced});
+        m_queue.push_back(Frame{std::move(text), pace});
         pump();
     }
 
@@ -378,10 +290,10 @@ class ChatReply final : public ReplySink, public std::enable_shared_from_this<Ch
             return;
         std::string ready;
         while (!m_queue.empty()) {
-            if (m_queue.front().paced && m_setup.pace_ms > 0 && m_paced_once) {
+            if (m_queue.front().pace == Pace::Spaced && m_pace_ms > 0 && m_paced_once) {
                 send(std::move(ready));
                 m_waiting = true;
-                m_timer.expires_after(std::chrono::milliseconds(m_setup.pace_ms));
+                m_timer.expires_after(std::chrono::milliseconds(m_pace_ms));
                 m_timer.async_wait([self = shared_from_this()](boost::system::error_code error) {
                     self->m_waiting = false;
                     if (error || self->m_closed)
@@ -403,7 +315,7 @@ class ChatReply final : public ReplySink, public std::enable_shared_from_this<Ch
     std::string take_front() {
         Frame next = std::move(m_queue.front());
         m_queue.pop_front();
-        m_paced_once = m_paced_once || next.paced;
+        m_paced_once = m_paced_once || next.pace == Pace::Spaced;
         return std::move(next.text);
     }
 
@@ -429,7 +341,10 @@ class ChatReply final : public ReplySink, public std::enable_shared_from_this<Ch
     Context& m_context;
     std::shared_ptr<http::Exchange> m_exchange;
     std::shared_ptr<http::EventStream> m_stream;
-    ReplySetup m_setup;
+    // Touched only on the database writer, like everything storing reads.
+    ReplyStore m_store;
+    Pacing m_pacing;
+    Millis m_pace_ms;
     boost::asio::steady_timer m_timer;
     boost::asio::steady_timer m_heartbeat;
     std::function<void()> m_on_gone;
@@ -443,7 +358,6 @@ class ChatReply final : public ReplySink, public std::enable_shared_from_this<Ch
     };
     std::optional<Failure> m_failure;
     bool m_begun = false;
-    bool m_question_stored = false;
     bool m_waiting = false;
     bool m_paced_once = false;
     bool m_ending = false; // the reply is being stored; its end comes back once it is
@@ -511,17 +425,17 @@ void handle_chat(Context& context, ReplyModel& model, const std::shared_ptr<http
         } else {
             turn.conversation_id = crypto::uuid_v4();
         }
-        ReplySetup setup{caller,
-                         turn.conversation_id,
-                         request.conversation_id ? std::nullopt
-                                                 : std::optional<std::string>(title_from(turn.message)),
-                         StoredMessage{crypto::uuid_v4(), turn.conversation_id, "user", turn.message,
-                                       std::nullopt, std::nullopt, std::nullopt, now},
-                         request.client,
-                         profile->autosave,
-                         model.pacing() == Pacing::Typed ? context.options.chat_pace_ms : 0,
-                         model.pacing()};
-        auto reply = std::make_shared<ChatReply>(context, exchange, std::move(setup));
+        TurnToStore to_store{
+            .caller = caller,
+            .conversation = turn.conversation_id,
+            .new_title =
+                request.conversation_id ? std::nullopt : std::optional<std::string>(title_from(turn.message)),
+            .question = StoredMessage{crypto::uuid_v4(), turn.conversation_id, "user", turn.message,
+                                      std::nullopt, std::nullopt, std::nullopt, now},
+            .client = request.client,
+            .autosave = profile->autosave ? AutosavePreference::On : AutosavePreference::Off,
+        };
+        auto reply = std::make_shared<ChatReply>(context, exchange, std::move(to_store), model.pacing());
         reply->start(frame("meta", json{{"conversationId", turn.conversation_id}}));
         model.write(turn, reply);
         reply->begin();
@@ -532,14 +446,16 @@ void handle_chat(Context& context, ReplyModel& model, const std::shared_ptr<http
 
 // A model provider when one is set up; otherwise the local writer, so a fresh machine still chats.
 void add_chat_function(Context& context) {
+    auto local = std::make_shared<LocalModel>(context.db, context.clock);
     if (!context.options.llm.enabled()) {
-        add_chat_function(context, std::make_shared<LocalModel>(context.db, context.clock));
+        add_chat_function(context, local);
         return;
     }
-    // The model's own reading and writing of the user's records runs where every write does.
+    // The model's own reading and writing of the user's records runs where every write does; the local
+    // writer resolves its tool calls into records and answers from the user's records.
     auto on_database = [&context](std::function<void()> job) { on_writer(context, std::move(job)); };
     add_chat_function(context, std::make_shared<provider::ProviderModel>(context.options.llm, context.db,
-                                                                         context.clock, on_database));
+                                                                         context.clock, on_database, local));
 }
 
 void add_chat_function(Context& context, std::shared_ptr<ReplyModel> model) {

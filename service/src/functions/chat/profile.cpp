@@ -1,5 +1,6 @@
 #include "functions/chat/profile.hpp"
 
+#include "functions/korean.hpp"
 #include "functions/rows.hpp"
 
 #include <algorithm>
@@ -21,6 +22,12 @@ ApiResult<Profile> load_profile(db::Database& db, const std::string& user) {
                      profile.timezone = std::string(row.text(4));
                  }));
     return profile;
+}
+
+std::string vocative(const std::optional<std::string>& nickname) {
+    if (!nickname || tidy(*nickname).empty())
+        return {};
+    return with_particle(tidy(*nickname), Particle::Vocative);
 }
 
 } // namespace neugeut::service::functions

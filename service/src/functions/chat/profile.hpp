@@ -19,4 +19,7 @@ struct Profile {
 };
 ApiResult<Profile> load_profile(db::Database& db, const std::string& user);
 
+// "민수야", or empty without a nickname: how 느긋이 calls the user, whoever writes the reply.
+std::string vocative(const std::optional<std::string>& nickname);
+
 } // namespace neugeut::service::functions

@@ -41,14 +41,16 @@ struct ChatTurn {
     std::string today; // the user's day key
 };
 
+// Whether a record is applied at once when the user has autosave on. Only records that can be undone
+// qualify, so nothing is saved behind the user's back that the undo button could not take back.
+enum class Autosave { Never, Allowed };
+
 // A record the reply proposes; it becomes a pending action under the stored reply.
 struct RecordProposal {
     std::string kind;
     std::string summary;
     nlohmann::json payload = nlohmann::json::object();
-    // Applied at once when the user has autosave on. Only records that can be undone qualify, so
-    // nothing is saved behind the user's back that the undo button could not take back.
-    bool autosave_allowed = false;
+    Autosave autosave = Autosave::Never;
 };
 
 struct Usage {

@@ -1,8 +1,9 @@
 #include "functions/chat/local/answers.hpp"
 
 #include "clock.hpp"
-#include "functions/chat/local/lexicon.hpp"
-#include "functions/chat/local/numbers.hpp"
+#include "functions/chat/records/lexicon.hpp"
+#include "functions/chat/records/numbers.hpp"
+#include "functions/chat/records/summaries.hpp"
 #include "functions/korean.hpp"
 #include "functions/market/instrument_catalog.hpp"
 
@@ -311,7 +312,7 @@ ApiResult<ReplyPart> answer_question(const UserContext& context, const QuestionI
 ApiResult<ReplyPart> answer_talk(const UserContext& context, const TalkIntent& talk, std::size_t variant) {
     TalkLine line = talk_line(talk.topic, variant, context.profile.nickname);
     ReplyPart part{line.text, line.mood, std::nullopt, std::nullopt,
-                   talk.topic == TalkIntent::Topic::Greeting};
+                   talk.topic == TalkIntent::Topic::Greeting ? Placement::First : Placement::InTurn};
     if (talk.topic == TalkIntent::Topic::WorkoutIdea) {
         std::string since = format_instant(parse_instant(add_days(context.today, -3)).value_or(0) -
                                            SEOUL_OFFSET_MINUTES * 60000LL);
@@ -337,8 +338,9 @@ ApiResult<ReplyPart> answer_talk(const UserContext& context, const TalkIntent& t
     return part;
 }
 
-ApiResult<std::optional<ReplyPart>> budget_remark(const UserContext& context, long long new_expense,
-                                                  const std::optional<std::string>& category) {
+ApiResult<std::optional<ReplyPart>> budget_remark(const UserContext& context, const NewSpending& added) {
+    long long new_expense = added.amount();
+    const std::optional<std::string>& category = added.category();
     if (new_expense <= 0)
         return std::optional<ReplyPart>();
     auto budgets = NEUGEUT_TRY(load_budgets(context.db, context.user));
@@ -364,11 +366,10 @@ ApiResult<std::optional<ReplyPart>> budget_remark(const UserContext& context, lo
                                                           std::to_string(pct) +
                                                           "%). 이번 달 남은 날은 "
                                                           "진짜 아껴 보자",
-                                                      Mood::Nagging, std::nullopt, std::nullopt, false});
+                                                      Mood::Nagging});
         if (pct >= 80)
             return std::optional<ReplyPart>(
-                ReplyPart{name + "의 " + std::to_string(pct) + "% 썼어. 살살 가자", Mood::Nagging,
-                          std::nullopt, std::nullopt, false});
+                ReplyPart{name + "의 " + std::to_string(pct) + "% 썼어. 살살 가자", Mood::Nagging});
     }
     return std::optional<ReplyPart>();
 }

@@ -1,6 +1,6 @@
 #include "functions/chat/provider/prompt.hpp"
 
-#include "functions/chat/local/wording.hpp"
+#include "functions/chat/profile.hpp"
 #include "functions/chat/provider/tools.hpp"
 #include "functions/korean.hpp"
 

@@ -1,12 +1,12 @@
 #include "functions/chat/provider/provider_model.hpp"
 
-#include "functions/chat/local/records.hpp"
 #include "functions/chat/provider/completion_reader.hpp"
 #include "functions/chat/provider/prompt.hpp"
 #include "functions/chat/provider/reply_opening.hpp"
 #include "functions/chat/provider/sse_reader.hpp"
 #include "functions/chat/provider/tools.hpp"
 #include "functions/chat/provider/user_zone.hpp"
+#include "functions/chat/records/queries.hpp"
 #include "functions/korean.hpp"
 
 #include <nlohmann/json.hpp>
@@ -85,9 +85,9 @@ bool names_price(const std::string& model, const std::string& priced) {
 class ProviderModel::Reply : public std::enable_shared_from_this<Reply> {
   public:
     Reply(ProviderModel& model, ChatTurn turn, std::shared_ptr<ReplySink> sink, HttpStreams::Request request,
-          std::int64_t prompt_estimate, bool remember_asked)
+          std::int64_t prompt_estimate, Remembering remember)
         : m_model(model), m_turn(std::move(turn)), m_sink(std::move(sink)), m_request(std::move(request)),
-          m_prompt_estimate(prompt_estimate), m_remember_asked(remember_asked) {}
+          m_prompt_estimate(prompt_estimate), m_remember(remember) {}
 
     void start() {
         ++m_attempt;
@@ -252,10 +252,10 @@ class ProviderModel::Reply : public std::enable_shared_from_this<Reply> {
         m_model.m_on_database([self] { self->settle(); });
     }
 
-    // On the database's thread: the tool calls become records, checked as the local writer checks its
-    // own; what could not become a record is said in the reply, and what was wrong is logged.
+    // On the database's thread: the tool calls become records, checked by the record resolver as a
+    // message's own are; what could not become a record is said in the reply, and what was wrong is logged.
     void settle() {
-        ToolContext context{m_turn.today, m_remember_asked};
+        ToolContext context{m_turn.today, m_remember};
         std::vector<Intent> intents;
         std::size_t problems = 0;
         for (const auto& call : m_reader.tool_calls()) {
@@ -268,7 +268,7 @@ class ProviderModel::Reply : public std::enable_shared_from_this<Reply> {
                          m_model.for_log(std::get<ToolProblem>(reading).reason));
             }
         }
-        auto parts = m_model.m_local.resolve(m_turn, intents);
+        auto parts = m_model.m_records->resolve(m_turn, intents);
         if (!parts) {
             m_sink->fail("reading the user's records for the model's tool calls failed: " +
                              parts.error().message + " " + parts.error().details,
@@ -279,7 +279,7 @@ class ProviderModel::Reply : public std::enable_shared_from_this<Reply> {
         ReplyOutcome outcome;
         std::vector<std::string> lines;
         for (auto& part : *parts) {
-            // The model said what it wanted to say; the local writer's line is added only where no record
+            // The model said what it wanted to say; the resolver's line is added only where no record
             // came of it (a question back, a refusal), or where the model wrote no text at all.
             if (silent || (!part.record && !part.memory))
                 lines.push_back(part.line);
@@ -330,7 +330,7 @@ class ProviderModel::Reply : public std::enable_shared_from_this<Reply> {
     std::shared_ptr<ReplySink> m_sink;
     HttpStreams::Request m_request;
     std::int64_t m_prompt_estimate;
-    bool m_remember_asked;
+    Remembering m_remember;
 
     std::mutex m_id_mutex;
     HttpStreams::Id m_id = 0;
@@ -356,9 +356,9 @@ class ProviderModel::Reply : public std::enable_shared_from_this<Reply> {
 };
 
 ProviderModel::ProviderModel(LlmOptions settings, db::Database& db, const Clock& clock,
-                             DatabaseWork on_database)
+                             DatabaseWork on_database, std::shared_ptr<RecordResolver> records)
     : m_settings(std::move(settings)), m_db(db), m_clock(clock), m_on_database(std::move(on_database)),
-      m_local(db, clock) {}
+      m_records(std::move(records)) {}
 
 std::string ProviderModel::for_log(std::string_view text) const {
     std::string out(text);
@@ -412,7 +412,7 @@ void ProviderModel::write(const ChatTurn& turn, std::shared_ptr<ReplySink> sink)
     auto memories = load_memories(m_db, turn.caller.user_id);
     if (!memories)
         return sink->fail("reading the user's memories failed: " + memories.error().details, nothing);
-    auto facts = m_local.facts(asked);
+    auto facts = m_records->facts(asked);
     if (!facts)
         return sink->fail("reading the user's records failed: " + facts.error().details, nothing);
     PromptInput input{asked, date_text(asked.today), {}, std::move(*facts)};
@@ -426,10 +426,7 @@ void ProviderModel::write(const ChatTurn& turn, std::shared_ptr<ReplySink> sink)
     static const std::int64_t TOOLS_ESTIMATE = estimate_tokens(tool_definitions().dump());
     prompt_estimate += TOOLS_ESTIMATE;
 
-    bool remember_asked = false;
-    for (const auto& intent : understand(asked.message, asked.today))
-        if (const auto* remember = std::get_if<RememberIntent>(&intent); remember && remember->asked)
-            remember_asked = true;
+    Remembering remember = m_records->remembering(asked);
 
     HttpStreams::Request request;
     request.url =
@@ -441,8 +438,8 @@ void ProviderModel::write(const ChatTurn& turn, std::shared_ptr<ReplySink> sink)
     request.idle_timeout_s = m_settings.timeout_s;
     request.direct = m_settings.on_this_machine;
 
-    auto reply = std::make_shared<Reply>(*this, std::move(asked), sink, std::move(request), prompt_estimate,
-                                         remember_asked);
+    auto reply =
+        std::make_shared<Reply>(*this, std::move(asked), sink, std::move(request), prompt_estimate, remember);
     std::weak_ptr<Reply> weak = reply;
     sink->on_gone([weak] {
         if (auto alive = weak.lock())

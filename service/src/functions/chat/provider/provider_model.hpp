@@ -3,13 +3,14 @@
 // 느긋이 on a language model behind a chat-completions provider (a runtime on this machine such as
 // llama.cpp's server, Ollama or vLLM, or a hosted provider). The reply streams to the user as the model
 // writes it; the model's tool calls become the same record proposals the local writer makes; every call
-// is logged with its tokens and cost. The local writer still serves what the model cannot know: the
-// answers the user's own records give, and the rules that turn a record into a pending action.
+// is logged with its tokens and cost. A record resolver, handed in by the chat's registration (the local
+// writer behind the record language's seam), still serves what the model cannot know: the answers the
+// user's own records give, and the rules that turn a record into a pending action.
 
 #include "clock.hpp"
 #include "db/database.hpp"
-#include "functions/chat/local/local_model.hpp"
 #include "functions/chat/provider/http_streams.hpp"
+#include "functions/chat/records/resolver.hpp"
 #include "functions/chat/reply_model.hpp"
 #include "options.hpp"
 
@@ -24,7 +25,8 @@ class ProviderModel final : public ReplyModel {
     // Runs a job where the user's records may be read and written: the thread that owns the database.
     using DatabaseWork = std::function<void(std::function<void()>)>;
 
-    ProviderModel(LlmOptions settings, db::Database& db, const Clock& clock, DatabaseWork on_database);
+    ProviderModel(LlmOptions settings, db::Database& db, const Clock& clock, DatabaseWork on_database,
+                  std::shared_ptr<RecordResolver> records);
 
     // Called where the database may be read; the request itself runs on the provider streams' thread.
     void write(const ChatTurn& turn, std::shared_ptr<ReplySink> sink) override;
@@ -43,7 +45,7 @@ class ProviderModel final : public ReplyModel {
     db::Database& m_db;
     const Clock& m_clock;
     DatabaseWork m_on_database;
-    LocalModel m_local;
+    std::shared_ptr<RecordResolver> m_records;
     std::mutex m_warned_mutex;
     std::set<std::string> m_warned; // models and zones already named in the log
     // Last, so it is the first to go: its thread ends every open request before the rest is destroyed.

@@ -1,8 +1,8 @@
 #include "functions/chat/provider/tools.hpp"
 
 #include "clock.hpp"
-#include "functions/chat/local/lexicon.hpp"
-#include "functions/chat/local/numbers.hpp"
+#include "functions/chat/records/lexicon.hpp"
+#include "functions/chat/records/numbers.hpp"
 #include "functions/korean.hpp"
 #include "functions/market/instrument_catalog.hpp"
 
@@ -428,7 +428,7 @@ ToolReading remember(Args& args, const ToolContext& context) {
     auto content = args.required_text("content", 200);
     if (!args.ok())
         return ToolProblem{args.problem()};
-    return Intent{RememberIntent{*content, context.remember_asked}};
+    return Intent{RememberIntent{*content, context.remember}};
 }
 
 ToolReading forget(Args& args) {

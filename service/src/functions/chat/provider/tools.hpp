@@ -4,11 +4,11 @@
 // reading of a tool call's arguments into the same intents the local writer reads from a message. The
 // arguments are the model's words, not the user's: every one is checked here (amounts, days, kinds,
 // names of instruments and exercises), and a call that fails a check becomes no intent, with the reason
-// for the log. What is left goes through the local writer's own rules, so the payloads, summaries and
+// for the log. What is left goes through the record language's resolver, so the payloads, summaries and
 // refusals are the same whoever wrote the reply.
 
-#include "functions/chat/local/understanding.hpp"
 #include "functions/chat/provider/completion_reader.hpp"
+#include "functions/chat/records/intents.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -23,9 +23,9 @@ const nlohmann::json& tool_definitions();
 
 struct ToolContext {
     std::string today; // the user's day key
-    // The user asked in so many words to remember something ("기억해 …"), so a memory is kept at once;
-    // otherwise the model's memory waits for the user like any other record.
-    bool remember_asked = false;
+    // Asked when the user asked in so many words to remember something ("기억해 …"), so a memory is kept
+    // at once; otherwise the model's memory waits for the user like any other record.
+    Remembering remember = Remembering::Offered;
 };
 
 struct ToolProblem {

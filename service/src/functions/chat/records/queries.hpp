@@ -1,7 +1,7 @@
 #pragma once
 
-// What the assistant reads of one user's own records to answer questions and find what to delete.
-// Every statement is limited to the user's rows and binds every value.
+// What the assistant reads of one user's own records (the record language's small database reader) to answer
+// questions and find what to delete. Every statement is limited to the user's rows and binds every value.
 
 #include "db/database.hpp"
 #include "functions/chat/profile.hpp"
@@ -15,12 +15,6 @@
 #include <vector>
 
 namespace neugeut::service::functions {
-
-// The ledger month that contains the day, for a month that begins on start_day.
-struct LedgerPeriod {
-    std::string from, to;
-};
-LedgerPeriod ledger_period(std::string_view day, int start_day);
 
 struct CategoryTotal {
     std::string category;

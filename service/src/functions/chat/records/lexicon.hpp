@@ -1,7 +1,9 @@
 #pragma once
 
 // The words the assistant knows: ledger categories and what belongs to them, foods with rough nutrition
-// per serving, exercises, weekdays and meal times.
+// per serving, exercises (word lists kept as data in records/data/), weekdays and particles.
+
+#include "functions/chat/records/lexicon_data.hpp"
 
 #include <optional>
 #include <string>
@@ -26,20 +28,10 @@ std::optional<KeywordHit> income_category_in(std::u32string_view text);
 // "식비" and "식비 예산" name a category directly, as do "밥값" or "커피".
 std::optional<std::string> category_named(std::u32string_view text);
 
-struct Food {
-    std::u32string_view name;
-    double kcal, protein_g, carbs_g, fat_g; // one serving
-};
 const std::vector<Food>& foods();
 // The longest food name in the text.
 const Food* food_in(std::u32string_view text, std::size_t* at = nullptr);
 
-struct Exercise {
-    std::u32string_view name; // as people say it
-    std::string_view id;      // stored in workout_sets.exercise_id
-    std::string_view label;   // shown back
-    bool cardio;
-};
 struct ExerciseHit {
     const Exercise* exercise;
     std::size_t at;

@@ -1,4 +1,4 @@
-#include "functions/chat/local/numbers.hpp"
+#include "functions/chat/records/numbers.hpp"
 
 #include "functions/korean.hpp"
 

@@ -1,0 +1,160 @@
+// What to remember and what to delete: "나 오이 싫어하는 거 기억해", "어제 택시 지워줘".
+
+#include "functions/chat/local/readers.hpp"
+
+#include "functions/chat/records/lexicon.hpp"
+#include "functions/korean.hpp"
+#include "functions/market/instrument_catalog.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace neugeut::service::functions::reading {
+
+namespace {
+
+// "…는" before 거 becomes the plain ending: 싫어하는 → 싫어한다, 먹는 → 먹는다, 있는 → 있다,
+// 싫어한다는 → 싫어한다. Other endings stay as they are.
+std::u32string plain_ending(std::u32string text) {
+    std::u32string_view view(text);
+    if (view.ends_with(U"다는")) {
+        text.pop_back();
+        return text;
+    }
+    if (!view.ends_with(U"는") || text.size() < 2)
+        return text;
+    text.pop_back();
+    char32_t& last = text.back();
+    if (last == U'있' || last == U'없')
+        return text + U"다";
+    if (!is_hangul_syllable(last))
+        return text + U"는다";
+    if ((last - 0xAC00) % 28 == 0) {
+        last += 4; // the final ㄴ
+        return text + U"다";
+    }
+    return text + U"는다";
+}
+
+std::string memory_content(std::u32string text) {
+    auto trim = [](std::u32string& t) {
+        while (!t.empty() && (is_space(t.front()) || is_punctuation(t.front())))
+            t.erase(t.begin());
+        while (!t.empty() && (is_space(t.back()) || is_punctuation(t.back())))
+            t.pop_back();
+    };
+    trim(text);
+    for (std::u32string_view thing : {U" 거", U" 것", U"거", U"것"})
+        if (text.size() > thing.size() + 1 && std::u32string_view(text).ends_with(thing)) {
+            text.resize(text.size() - thing.size());
+            text = plain_ending(std::move(text));
+            break;
+        }
+    if (std::u32string_view(text).ends_with(U"이라고"))
+        text.resize(text.size() - 3);
+    else if (std::u32string_view(text).ends_with(U"라고"))
+        text.resize(text.size() - 2);
+    else if (std::u32string_view(text).ends_with(U"다고"))
+        text.pop_back();
+    trim(text);
+    return shorten(encode_utf8(text), 200);
+}
+
+} // namespace
+
+std::optional<Intent> read_remember(const Clause& clause) {
+    static const std::u32string_view MARKERS[] = {U"기억해 줘", U"기억해줘",  U"기억해 둬", U"기억해둬",
+                                                  U"기억해 놔", U"기억해놔",  U"기억해",    U"잊지 마",
+                                                  U"잊지마",    U"메모해 줘", U"메모해줘",  U"메모해"};
+    for (auto marker : MARKERS) {
+        auto at = clause.lower.find(marker);
+        if (at == std::u32string::npos)
+            continue;
+        if (clause.question && clause.has_any({U"뭐", U"뭘", U"무엇", U"뭔"}))
+            return std::nullopt;
+        std::string before = memory_content(clause.text.substr(0, at));
+        if (!before.empty())
+            return RememberIntent{before, Remembering::Asked};
+        std::u32string after = clause.text.substr(at + marker.size());
+        for (std::u32string_view lead : {U"줘", U"둬", U"놔", U"라", U"요"})
+            if (std::u32string_view(after).starts_with(lead))
+                after.erase(0, lead.size());
+        std::string content = memory_content(after);
+        if (content.empty())
+            return std::nullopt;
+        return RememberIntent{content, Remembering::Asked};
+    }
+    return std::nullopt;
+}
+
+std::optional<Intent> read_fact(const Clause& clause) {
+    if (clause.question)
+        return std::nullopt;
+    bool strong = clause.has_any({U"알레르기", U"알러지", U"생일은", U"생일이"});
+    bool personal = clause.has_any({U"못 먹어", U"못먹어", U"안 먹어", U"안먹어", U"채식", U"비건", U"싫어해",
+                                    U"좋아해", U"못 마셔", U"못마셔"}) &&
+                    clause.has_word({U"나", U"내", U"난", U"저", U"제"});
+    if (!strong && !personal)
+        return std::nullopt;
+    std::string content = memory_content(clause.text);
+    if (content.empty())
+        return std::nullopt;
+    return RememberIntent{content, Remembering::Offered};
+}
+
+std::optional<Intent> read_forget(const Clause& clause) {
+    if (!clause.has_any({U"지워", U"삭제", U"잊어", U"빼줘", U"빼 줘", U"없애", U"취소해"}))
+        return std::nullopt;
+    ForgetIntent forget;
+    static const Words STOP = {
+        U"지워",   U"지워줘",   U"삭제",   U"삭제해", U"잊어",       U"잊어줘", U"빼줘", U"빼",   U"줘",
+        U"없애줘", U"없애",     U"취소해", U"기억",   U"거",         U"것",     U"그거", U"이거", U"저거",
+        U"좀",     U"방금",     U"아까",   U"마지막", U"내",         U"나",     U"다",   U"전부", U"기록",
+        U"목록",   U"목록에서", U"웹툰",   U"가계부", U"가계부에서", U"예산",   U"매매", U"거래", U"식단",
+        U"운동",   U"체중",     U"몸무게", U"적은",   U"넣은",       U"한",     U"해줘", U"해"};
+    for (const auto& w : clause.words) {
+        std::u32string stem = strip_particle(w.text);
+        bool stop = false;
+        for (auto s : STOP)
+            if (stem == s || w.text == s || w.text.starts_with(U"지워") || w.text.starts_with(U"삭제") ||
+                w.text.starts_with(U"잊어") || w.text.starts_with(U"없애") || w.text.starts_with(U"취소"))
+                stop = true;
+        bool number = std::any_of(clause.numbers.begin(), clause.numbers.end(), [&](const NumberMention& n) {
+            return n.begin <= w.begin && w.begin < n.end;
+        });
+        if (!stop && !number && !stem.empty())
+            forget.words.push_back(encode_utf8(stem));
+    }
+    for (const auto& n : clause.numbers)
+        if (is_ledger_money(n))
+            forget.amount_krw = std::llround(n.value);
+    if (auto instrument = instrument_in(clause))
+        forget.instrument_id = instrument->id;
+    using T = ForgetIntent::Target;
+    if (clause.has(U"기억") || clause.has(U"잊어"))
+        forget.target = T::Memory;
+    else if (clause.has(U"예산")) {
+        forget.target = T::Budget;
+        if (!clause.has_any({U"전체", U"한 달", U"한달"}))
+            forget.category = category_named(clause.lower);
+        forget.words.clear();
+    } else if (clause.has(U"웹툰"))
+        forget.target = T::Webtoon;
+    else if (forget.instrument_id)
+        forget.target = T::Trade;
+    else if (clause.has_any({U"식단", U"먹은 거", U"끼니"}))
+        forget.target = T::Meal;
+    else if (clause.has(U"운동"))
+        forget.target = T::Workout;
+    else if (clause.has_any({U"체중", U"몸무게"}))
+        forget.target = T::Weight;
+    else if (forget.amount_krw || clause.has_any({U"가계부", U"지출", U"쓴 거", U"결제"}))
+        forget.target = T::Ledger;
+    else if (forget.words.empty())
+        forget.target = T::Latest;
+    else
+        forget.target = T::Any;
+    return forget;
+}
+
+} // namespace neugeut::service::functions::reading
