@@ -5,8 +5,8 @@
 #include "functions/chat/records/summaries.hpp"
 #include "functions/hashing.hpp"
 #include "functions/korean.hpp"
-#include "functions/market/market.hpp"
 #include "functions/market/instrument_catalog.hpp"
+#include "functions/market/market.hpp"
 
 #include <cmath>
 
