@@ -1,6 +1,7 @@
 // /rest/v1: tables and remote procedures, answered the way the hosted service's REST layer answers them.
 
 #include "app.hpp"
+#include "db/nul_text.hpp"
 #include "db/schema.hpp"
 #include "rpc/procedures.hpp"
 
@@ -78,6 +79,8 @@ ApiResult<nlohmann::json> parse_body(const http::Request& request) {
     if (body.is_discarded())
         return fail_with(ErrorCode::InvalidBody, "Empty or invalid json",
                          "The request body is not valid JSON");
+    if (db::json_has_nul(body))
+        return db::nul_refused();
     return body;
 }
 
