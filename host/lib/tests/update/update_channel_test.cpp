@@ -126,6 +126,27 @@ class UpdateChannel : public ::testing::Test {
                 .running_version = "0.1.1"};
     }
 
+    // Offers what `arrange` publishes to a fresh installed 0.1.1 and installs it with `with`; answers the
+    // refusal's text ("no offer" or "installed" when there was none), having checked that the
+    // installation is as it was.
+    std::string refusal(const std::string& home, const updates::Settings& with,
+                        const std::function<void()>& arrange) {
+        const auto root = install_first(home);
+        const auto before = entries(root);
+        auto system = system_for(root);
+        updates::Updater updater(with, *system);
+        arrange();
+        auto handle = updater.check({});
+        if (!handle || handle->is_null())
+            return "no offer";
+        auto installed =
+            updater.download_and_install({{"rid", (*handle)["rid"]}, {"channel", "c"}}, [](auto) {});
+        if (installed)
+            return "installed";
+        EXPECT_EQ(entries(root), before) << home;
+        return installed.error().message;
+    }
+
     static std::vector<std::string> entries(const fs::path& root) {
         std::vector<std::string> names;
         for (const auto& entry : fs::recursive_directory_iterator(root))
@@ -224,19 +245,8 @@ TEST_F(UpdateChannel, RefusesWhatItMustNotInstallAndLeavesTheInstallationAsItWas
          "파일을 받지 못했어요 ("},
     };
     for (const auto& c : cases) {
-        const auto root = install_first("refuse-" + std::to_string(&c - cases.data()));
-        const auto before = entries(root);
-        auto system = system_for(root);
-        updates::Updater updater(settings(), *system);
-        c.arrange();
-        auto handle = updater.check({});
-        ASSERT_TRUE(handle && !handle->is_null()) << c.name;
-        auto installed =
-            updater.download_and_install({{"rid", (*handle)["rid"]}, {"channel", "c"}}, [](auto) {});
-        ASSERT_FALSE(installed) << c.name;
-        EXPECT_TRUE(installed.error().message.starts_with(c.error))
-            << c.name << ": " << installed.error().message;
-        EXPECT_EQ(entries(root), before) << c.name;
+        const auto refused = refusal("refuse-" + std::to_string(&c - cases.data()), settings(), c.arrange);
+        EXPECT_TRUE(refused.starts_with(c.error)) << c.name << ": " << refused;
     }
 }
 
@@ -281,23 +291,12 @@ TEST_F(UpdateChannel, RefusesAnArchiveOrABundleLargerThanItMayBe) {
          },
          "압축을 풀지 못했어요: 풀면 너무 커요"},
     };
+    auto limited = settings();
+    limited.max_archive_bytes = max_archive;
+    limited.max_unpacked_bytes = max_unpacked;
     for (const auto& c : cases) {
-        const auto root = install_first("large-" + std::to_string(&c - cases.data()));
-        const auto before = entries(root);
-        auto system = system_for(root);
-        auto limited = settings();
-        limited.max_archive_bytes = max_archive;
-        limited.max_unpacked_bytes = max_unpacked;
-        updates::Updater updater(limited, *system);
-        c.arrange();
-        auto handle = updater.check({});
-        ASSERT_TRUE(handle && !handle->is_null()) << c.name;
-        auto installed =
-            updater.download_and_install({{"rid", (*handle)["rid"]}, {"channel", "c"}}, [](auto) {});
-        ASSERT_FALSE(installed) << c.name;
-        EXPECT_TRUE(installed.error().message.ends_with(c.error))
-            << c.name << ": " << installed.error().message;
-        EXPECT_EQ(entries(root), before) << c.name;
+        const auto refused = refusal("large-" + std::to_string(&c - cases.data()), limited, c.arrange);
+        EXPECT_TRUE(refused.ends_with(c.error)) << c.name << ": " << refused;
     }
     // A manifest that says too much is refused before anything is asked of the update host.
     EXPECT_EQ(server->requests("/said.tar.gz"), 0);
