@@ -196,10 +196,11 @@ TEST_F(RowSecurity, OwnRowsCannotPointAtAnotherUsersRows) {
 
         // A new row in Bob's own name, pointing at Alice's row.
         act_as(bob, BOB);
-        std::string copy =
-            "INSERT INTO " + q(table.name) + " SELECT (jsonb_populate_record(NULL::" + q(table.name) +
-            ", to_jsonb(t) - '" + key + "' || jsonb_build_object('" + c.column + "', '" + alices_parent +
-            "'))).* FROM " + q(table.name) + " t WHERE " + q(key) + "::text = '" + bobs_row + "'";
+        std::string copy = "INSERT INTO " + q(table.name) +
+                           " SELECT (jsonb_populate_record(NULL::" + q(table.name) +
+                           ", to_jsonb(t) || jsonb_build_object('" + key + "', gen_random_uuid(), '" +
+                           c.column + "', '" + alices_parent + "'))).* FROM " + q(table.name) + " t WHERE " +
+                           q(key) + "::text = '" + bobs_row + "'";
         EXPECT_EQ(bob.refused(copy).value_or("accepted"), "42501");
         bob.run("ROLLBACK");
         // Bob's own row turned to point at Alice's.
