@@ -41,6 +41,9 @@ ErrorInfo info_of(ErrorCode code) {
         return {406, "PGRST116", ErrorShape::Rest};
     case InvalidValue:
         return {400, "22P02", ErrorShape::Rest};
+    // U+0000 in text, which PostgreSQL's text cannot hold.
+    case UnsupportedUnicodeEscape:
+        return {400, "22P05", ErrorShape::Rest};
     case NotNull:
         return {400, "23502", ErrorShape::Rest};
     case CheckViolation:

@@ -34,6 +34,7 @@ enum class ErrorCode {
     UnknownRelation,
     NotSingular,
     InvalidValue,
+    UnsupportedUnicodeEscape,
     NotNull,
     CheckViolation,
     UniqueViolation,

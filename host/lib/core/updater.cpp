@@ -120,6 +120,13 @@ class ProgressEvents final : public DownloadListener {
     std::size_t m_pending = 0;
 };
 
+std::string too_large_text(std::uint64_t max_bytes) {
+    constexpr std::uint64_t MIB = 1024 * 1024;
+    return "업데이트 파일이 너무 커요 (최대 " + (max_bytes >= MIB
+                                                     ? std::to_string(max_bytes / MIB) + " MB)"
+                                                     : std::to_string(max_bytes / 1024) + " KB)");
+}
+
 // Removes what an install wrote unless it is kept at the end.
 class Written {
   public:
@@ -273,6 +280,11 @@ Result<std::optional<Offer>> read_manifest(std::string_view text, std::string_vi
         return fail(std::string("업데이트 파일 주소는 HTTPS여야 해요"));
     offer.url = *url;
     offer.signature = *signature;
+    if (auto size = entry->find("size"); size != entry->end() && !size->is_null()) {
+        if (!size->is_number_unsigned() || size->get<std::uint64_t>() == 0)
+            return fail(std::string("업데이트 정보를 읽지 못했어요: size가 바이트 수가 아니에요"));
+        offer.size = size->get<std::uint64_t>();
+    }
     offer.manifest = std::move(manifest);
     return std::optional<Offer>(std::move(offer));
 }
@@ -387,9 +399,13 @@ Result<void> Updater::install(const Offer& offer, const HttpHeaders& headers, co
     const auto versions = root / VERSIONS_FOLDER;
     Written written(m_system);
 
-    // 1. The archive goes to a temporary file beside the versions folder, never into it.
+    // 1. The archive goes to a temporary file beside the versions folder, never into it, and takes no
+    //    more room than the manifest says it needs, nor more than any release may.
+    if (offer.size && *offer.size > m_settings.max_archive_bytes)
+        return fail(too_large_text(m_settings.max_archive_bytes));
     ProgressEvents progress(send);
-    auto archive = NEUGEUT_TRY(m_system.download(offer.url, headers, root, progress, stop));
+    auto archive = NEUGEUT_TRY(m_system.download(
+        offer.url, headers, root, offer.size.value_or(m_settings.max_archive_bytes), progress, stop));
     written.add(archive);
     progress.flush();
 
@@ -404,7 +420,7 @@ Result<void> Updater::install(const Offer& offer, const HttpHeaders& headers, co
     const auto incoming = versions / ("." + offer.version + ".incoming");
     m_system.remove(incoming);
     written.add(incoming);
-    NEUGEUT_TRY(m_system.unpack(archive, incoming));
+    NEUGEUT_TRY(m_system.unpack(archive, incoming, m_settings.max_unpacked_bytes));
     auto marker_text = NEUGEUT_TRY(m_system.read_text(incoming / BUNDLE_MARKER));
     auto marker = nlohmann::json::parse(marker_text, nullptr, /*allow_exceptions=*/false);
     if (!marker.is_object() || marker.value("kind", "") != "bundle" ||

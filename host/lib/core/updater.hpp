@@ -22,11 +22,20 @@ inline constexpr std::string_view BUNDLE_PROGRAM = "bin/neugeut-desktop";
 inline constexpr std::string_view VERSIONS_FOLDER = "versions";
 inline constexpr std::string_view CURRENT_LINK = "current";
 
+// The most a release may take on disk: its archive, and its files once unpacked. A bundle (the host, the
+// service and the screens) is some tens of megabytes, so these are many times any real release, small
+// enough that a hostile or broken update host cannot fill the disk, and a user would accept them.
+inline constexpr std::uint64_t MAX_ARCHIVE_BYTES = 512ull * 1024 * 1024;
+inline constexpr std::uint64_t MAX_UNPACKED_BYTES = 2ull * 1024 * 1024 * 1024;
+
 struct Settings {
     // Build settings; empty when the build has none.
     std::string manifest_url;
     std::string public_key;
     std::string running_version;
+    // The ceilings above; tests set smaller ones.
+    std::uint64_t max_archive_bytes = MAX_ARCHIVE_BYTES;
+    std::uint64_t max_unpacked_bytes = MAX_UNPACKED_BYTES;
 };
 
 // Used when a check passes no time-out of its own.
@@ -48,6 +57,9 @@ struct Offer {
     std::optional<std::string> notes;
     std::string url;
     std::string signature;
+    // The archive's length in bytes, when the manifest states it (an optional `size` of the platform's
+    // entry): the download stops once it passes it.
+    std::optional<std::uint64_t> size;
     nlohmann::ordered_json manifest;
 };
 

@@ -67,7 +67,8 @@ Result<std::string> FakeUpdateSystem::fetch(const std::string& url, std::chrono:
 
 Result<std::filesystem::path> FakeUpdateSystem::download(const std::string& url, const HttpHeaders&,
                                                          const std::filesystem::path& folder,
-                                                         DownloadListener& listener, std::stop_token) {
+                                                         std::uint64_t max_bytes, DownloadListener& listener,
+                                                         std::stop_token) {
     NEUGEUT_TRY(record("download " + url + " into " + folder.string()));
     auto found = downloads.find(url);
     if (found == downloads.end())
@@ -83,6 +84,10 @@ Result<std::filesystem::path> FakeUpdateSystem::download(const std::string& url,
         std::min(download.body.size(), download.breaks_after.value_or(download.body.size()));
     for (std::size_t at = 0; at < end; at += piece) {
         const auto length = std::min(piece, end - at);
+        if (at + length > max_bytes) {
+            files.erase(path);
+            return neugeut::fail("파일을 받지 못했어요 (" + url + "): 파일이 너무 커요");
+        }
         files[path] += download.body.substr(at, length);
         listener.received(length);
     }
@@ -101,14 +106,19 @@ Result<std::unique_ptr<MappedFile>> FakeUpdateSystem::map(const std::filesystem:
     return std::unique_ptr<MappedFile>(new MappedText(found->second));
 }
 
-Result<void> FakeUpdateSystem::unpack(const std::filesystem::path& archive,
-                                      const std::filesystem::path& into) {
+Result<void> FakeUpdateSystem::unpack(const std::filesystem::path& archive, const std::filesystem::path& into,
+                                      std::uint64_t max_bytes) {
     NEUGEUT_TRY(record("unpack " + archive.string() + " into " + into.string()));
     if (exists(into))
         return neugeut::fail("이미 있어요: " + into.string());
     auto found = archives.find(files.at(archive));
     if (found == archives.end())
         return neugeut::fail(std::string("압축을 풀지 못했어요: 알 수 없는 형식이에요"));
+    std::uint64_t total = 0;
+    for (const auto& [relative, text] : found->second)
+        total += text.size();
+    if (total > max_bytes)
+        return neugeut::fail(std::string("압축을 풀지 못했어요: 풀면 너무 커요"));
     folders.insert(into);
     for (const auto& [relative, text] : found->second) {
         for (auto parent = std::filesystem::path(relative).parent_path(); !parent.empty();

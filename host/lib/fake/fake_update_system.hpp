@@ -44,10 +44,11 @@ class FakeUpdateSystem final : public UpdateSystem {
     Result<std::string> fetch(const std::string& url, std::chrono::milliseconds timeout,
                               const HttpHeaders& headers, std::stop_token stop) override;
     Result<std::filesystem::path> download(const std::string& url, const HttpHeaders& headers,
-                                           const std::filesystem::path& folder, DownloadListener& listener,
-                                           std::stop_token stop) override;
+                                           const std::filesystem::path& folder, std::uint64_t max_bytes,
+                                           DownloadListener& listener, std::stop_token stop) override;
     Result<std::unique_ptr<MappedFile>> map(const std::filesystem::path& file) override;
-    Result<void> unpack(const std::filesystem::path& archive, const std::filesystem::path& into) override;
+    Result<void> unpack(const std::filesystem::path& archive, const std::filesystem::path& into,
+                        std::uint64_t max_bytes) override;
     Result<std::string> read_text(const std::filesystem::path& file) override;
     bool exists(const std::filesystem::path& path) override;
     Result<void> rename(const std::filesystem::path& from, const std::filesystem::path& to) override;

@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -53,6 +54,8 @@ struct Transfer {
     // fetch
     curl::CappedBody body{MAX_DOCUMENT_BYTES};
     // download
+    std::uint64_t max_bytes = 0;
+    std::uint64_t received = 0;
     int fd = -1;
     int write_error = 0;
     DownloadListener* listener = nullptr;
@@ -75,6 +78,11 @@ size_t on_header(char* data, size_t size, size_t count, void* user) noexcept {
         transfer.started = true;
         curl_off_t length = -1;
         curl_easy_getinfo(transfer.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        // Refused before a byte of it is written.
+        if (length >= 0 && static_cast<std::uint64_t>(length) > transfer.max_bytes) {
+            transfer.too_large = true;
+            return 0;
+        }
         try {
             transfer.listener->started(length >= 0 ? std::optional<std::uint64_t>(length) : std::nullopt);
         } catch (...) {
@@ -87,6 +95,12 @@ size_t on_header(char* data, size_t size, size_t count, void* user) noexcept {
 size_t on_file_piece(char* data, size_t size, size_t count, void* user) noexcept {
     auto& transfer = *static_cast<Transfer*>(user);
     const size_t bytes = size * count;
+    // An answer without a length (or with a false one) is stopped at the piece that would pass the cap.
+    if (bytes > transfer.max_bytes - transfer.received) {
+        transfer.too_large = true;
+        return 0;
+    }
+    transfer.received += bytes;
     size_t written = 0;
     while (written < bytes) {
         const auto result = ::write(transfer.fd, data + written, bytes - written);
@@ -238,6 +252,42 @@ bool link_stays_inside(const fs::path& at, std::string_view target) {
     return true;
 }
 
+// Whether the link at `inner` (below `root`) resolves inside `root`, followed step by step as the kernel
+// would: each link met on the way is replaced by its target, and ".." leaves the place actually reached,
+// so a link through another link (`up -> a/b/b/../..` with `a/b -> .`) is seen for where it goes.
+bool resolves_inside(const fs::path& root, const fs::path& inner) {
+    // As many links in one path as the kernel follows before it gives up.
+    constexpr int MAX_LINKS = 40;
+    std::vector<fs::path> reached;
+    std::deque<fs::path> pending(inner.begin(), inner.end());
+    int links = 0;
+    while (!pending.empty()) {
+        const fs::path part = pending.front();
+        pending.pop_front();
+        if (part.empty() || part == ".")
+            continue;
+        if (part == "..") {
+            if (reached.empty())
+                return false;
+            reached.pop_back();
+            continue;
+        }
+        reached.push_back(part);
+        fs::path here = root;
+        for (const auto& step : reached)
+            here /= step;
+        std::error_code error;
+        if (!fs::is_symlink(fs::symlink_status(here, error)))
+            continue;
+        const auto target = fs::read_symlink(here, error);
+        if (error || target.is_absolute() || ++links > MAX_LINKS)
+            return false;
+        reached.pop_back();
+        pending.insert(pending.begin(), target.begin(), target.end());
+    }
+    return true;
+}
+
 } // namespace
 
 RunningCopy copy_of(const fs::path& program) {
@@ -288,8 +338,8 @@ Result<std::string> LinuxUpdateSystem::fetch(const std::string& url, std::chrono
 }
 
 Result<fs::path> LinuxUpdateSystem::download(const std::string& url, const HttpHeaders& headers,
-                                             const fs::path& folder, DownloadListener& listener,
-                                             std::stop_token stop) {
+                                             const fs::path& folder, std::uint64_t max_bytes,
+                                             DownloadListener& listener, std::stop_token stop) {
     std::string name = (folder / ".download-XXXXXX").string();
     const int fd = mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0)
@@ -298,6 +348,7 @@ Result<fs::path> LinuxUpdateSystem::download(const std::string& url, const HttpH
     Transfer transfer;
     transfer.stop = std::move(stop);
     transfer.fd = fd;
+    transfer.max_bytes = max_bytes;
     transfer.listener = &listener;
     auto failed = [&](std::string message) -> Result<fs::path> {
         ::close(fd);
@@ -318,6 +369,8 @@ Result<fs::path> LinuxUpdateSystem::download(const std::string& url, const HttpH
     const std::string prefix = "파일을 받지 못했어요 (" + url + "): ";
     if (transfer.write_error != 0)
         return failed(prefix + errno_text(transfer.write_error));
+    if (transfer.too_large)
+        return failed(prefix + "파일이 너무 커요");
     if (code != CURLE_OK)
         return failed(prefix + failure_text(transfer, code));
     if (!transfer.started)
@@ -356,7 +409,8 @@ Result<std::unique_ptr<MappedFile>> LinuxUpdateSystem::map(const fs::path& file)
     return std::unique_ptr<MappedFile>(new MappedRegion(address, length));
 }
 
-Result<void> LinuxUpdateSystem::unpack(const fs::path& archive_path, const fs::path& into) {
+Result<void> LinuxUpdateSystem::unpack(const fs::path& archive_path, const fs::path& into,
+                                       std::uint64_t max_bytes) {
     if (::mkdir(into.c_str(), 0755) != 0)
         return fail("새 버전 폴더를 만들지 못했어요: " + errno_text(errno));
     using Reader = std::unique_ptr<archive, decltype(&archive_read_free)>;
@@ -379,6 +433,8 @@ Result<void> LinuxUpdateSystem::unpack(const fs::path& archive_path, const fs::p
     if (archive_read_open_filename(reader.get(), archive_path.c_str(), 1 << 20) != ARCHIVE_OK)
         return fail("압축을 풀지 못했어요: " + problem(reader.get()));
     std::string top;
+    std::uint64_t total = 0;
+    std::vector<fs::path> links;
     for (;;) {
         archive_entry* entry = nullptr;
         const int status = archive_read_next_header(reader.get(), &entry);
@@ -399,11 +455,18 @@ Result<void> LinuxUpdateSystem::unpack(const fs::path& archive_path, const fs::p
             if (target == nullptr || !link_stays_inside(*inner, target))
                 return fail("압축을 풀지 못했어요: 번들 밖을 가리키는 링크가 있어요 (" + inner->string() +
                             ")");
+            links.push_back(*inner);
         } else if (type != AE_IFREG && type != AE_IFDIR) {
             return fail("압축을 풀지 못했어요: 파일도 폴더도 아닌 항목이 있어요 (" + inner->string() + ")");
         }
         if (archive_entry_hardlink(entry) != nullptr)
             return fail("압축을 풀지 못했어요: 하드 링크가 있어요 (" + inner->string() + ")");
+        // The sizes the entries declare bound what is written: the writer cuts each file at its own.
+        const auto size = archive_entry_size(entry);
+        if (type == AE_IFREG && (size < 0 || static_cast<std::uint64_t>(size) > max_bytes - total))
+            return fail(std::string("압축을 풀지 못했어요: 풀면 너무 커요"));
+        if (type == AE_IFREG)
+            total += static_cast<std::uint64_t>(size);
         const auto target = (into / *inner).string();
         archive_entry_set_pathname(entry, target.c_str());
         if (archive_write_header(writer.get(), entry) != ARCHIVE_OK)
@@ -427,6 +490,11 @@ Result<void> LinuxUpdateSystem::unpack(const fs::path& archive_path, const fs::p
     }
     if (archive_write_close(writer.get()) != ARCHIVE_OK)
         return fail("압축을 풀지 못했어요: " + problem(writer.get()));
+    // A link's own target was checked as text when it came; only now, with every link of the archive in
+    // place whatever their order, can each be followed to where it really goes.
+    for (const auto& link : links)
+        if (!resolves_inside(into, link))
+            return fail("압축을 풀지 못했어요: 번들 밖을 가리키는 링크가 있어요 (" + link.string() + ")");
     return {};
 }
 

@@ -63,14 +63,17 @@ class UpdateSystem {
     virtual Result<std::string> fetch(const std::string& url, std::chrono::milliseconds timeout,
                                       const HttpHeaders& headers, std::stop_token stop) = 0;
     // Streams the answer into a new file in `folder` and answers its path. A failure removes the file.
+    // An answer longer than `max_bytes` is stopped as soon as it says so or passes it, and is a failure.
     virtual Result<std::filesystem::path> download(const std::string& url, const HttpHeaders& headers,
                                                    const std::filesystem::path& folder,
-                                                   DownloadListener& listener, std::stop_token stop) = 0;
+                                                   std::uint64_t max_bytes, DownloadListener& listener,
+                                                   std::stop_token stop) = 0;
 
     virtual Result<std::unique_ptr<MappedFile>> map(const std::filesystem::path& file) = 0;
     // Unpacks a .tar.gz archive into the folder `into`, which must not exist yet. Only plain files,
-    // folders and links that stay inside `into` are accepted.
-    virtual Result<void> unpack(const std::filesystem::path& archive, const std::filesystem::path& into) = 0;
+    // folders and links that stay inside `into` are accepted, and files of at most `max_bytes` in all.
+    virtual Result<void> unpack(const std::filesystem::path& archive, const std::filesystem::path& into,
+                                std::uint64_t max_bytes) = 0;
     virtual Result<std::string> read_text(const std::filesystem::path& file) = 0;
     virtual bool exists(const std::filesystem::path& path) = 0;
     virtual Result<void> rename(const std::filesystem::path& from, const std::filesystem::path& to) = 0;

@@ -5,6 +5,7 @@
 #include "auth/accounts.hpp"
 #include "auth/user_token.hpp"
 #include "crypto.hpp"
+#include "db/nul_text.hpp"
 
 #include <boost/asio/post.hpp>
 #include <nlohmann/json.hpp>
@@ -220,8 +221,13 @@ void sign_up(Context& context, const std::shared_ptr<AuthState>& state,
         return answer_error(
             exchange, ApiError::make(ErrorCode::WeakPassword, "Password should be at least 6 characters."));
     std::string metadata = "{}";
-    if (auto data = body->find("data"); data != body->end() && data->is_object())
+    if (auto data = body->find("data"); data != body->end() && data->is_object()) {
+        // Refused as the hosted service refuses it, whose user data is jsonb and cannot hold U+0000.
+        if (db::json_has_nul(*data))
+            return answer_error(exchange,
+                                ApiError::make(ErrorCode::ValidationFailed, "User data cannot hold U+0000"));
         metadata = data->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    }
     if (metadata.size() > MAX_USER_DATA)
         return answer_error(exchange, ApiError::make(ErrorCode::ValidationFailed,
                                                      "User data is too large: at most " +

@@ -85,13 +85,20 @@ ApiResult<std::vector<std::string>> pending_migrations(Database& db) {
 }
 
 ApiResult<void> check_service_role(Database& db) {
+    // Each right is asked of every role the service's role is a member of, as with the superuser: a role
+    // it may SET ROLE to is as good as its own.
     auto statement = NEUGEUT_TRY(db.prepare(
         "SELECT current_user, "
         "EXISTS (SELECT 1 FROM pg_roles r WHERE (r.rolsuper OR r.rolbypassrls) "
         "AND pg_has_role(current_user, r.oid, 'MEMBER')), "
         "(SELECT string_agg(n.nspname || '.' || c.relname, ', ' ORDER BY 1) FROM pg_class c "
         "JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname IN ('public', 'auth', 'neugeut') "
-        "AND c.relkind IN ('r', 'p', 'v') AND pg_has_role(current_user, c.relowner, 'MEMBER'))"));
+        "AND c.relkind IN ('r', 'p', 'v') AND pg_has_role(current_user, c.relowner, 'MEMBER')), "
+        "EXISTS (SELECT 1 FROM pg_roles r WHERE r.rolcreaterole AND pg_has_role(current_user, r.oid, "
+        "'MEMBER')), "
+        "(SELECT string_agg(r.rolname, ', ' ORDER BY r.rolname) FROM pg_roles r WHERE r.rolname IN "
+        "('pg_execute_server_program', 'pg_write_server_files', 'pg_read_server_files') "
+        "AND pg_has_role(current_user, r.oid, 'MEMBER'))"));
     NEUGEUT_TRY(statement->step());
     std::string role(statement->text(0));
     if (statement->integer(1) != 0)
@@ -104,6 +111,18 @@ ApiResult<void> check_service_role(Database& db) {
                                                   " owns or may act as the owner of " +
                                                   std::string(statement->text(2)) +
                                                   "; run the service as a role that owns no table");
+    // A role that makes roles can make itself one that bypasses row-level security, or grant itself
+    // another's rows.
+    if (statement->integer(3) != 0)
+        return fail_with(ErrorCode::Internal, "The database role " + role +
+                                                  " may create roles (CREATEROLE); run the service as "
+                                                  "a role without it");
+    // These run programs and read or write files as the database server, round every policy.
+    if (!statement->is_null(4))
+        return fail_with(ErrorCode::Internal, "The database role " + role + " is a member of " +
+                                                  std::string(statement->text(4)) +
+                                                  ", which reach the server's programs or files; run the "
+                                                  "service as a role without them");
     return {};
 }
 

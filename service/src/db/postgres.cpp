@@ -1,5 +1,6 @@
 #include "db/postgres.hpp"
 
+#include "db/nul_text.hpp"
 #include "db/postgres_text.hpp"
 #include "db/schema.hpp"
 #include "db/values.hpp"
@@ -135,8 +136,12 @@ void PostgresStatement::bind(int index, const SqlValue& value) {
 ApiResult<bool> PostgresStatement::step() {
     if (!m_result) {
         std::vector<const char*> values(m_values.size());
-        for (std::size_t i = 0; i < m_values.size(); ++i)
+        for (std::size_t i = 0; i < m_values.size(); ++i) {
+            // The server reads a parameter up to its first zero byte: refused rather than stored cut short.
+            if (!m_null[i] && has_nul(m_values[i]))
+                return nul_refused();
             values[i] = m_null[i] ? nullptr : m_values[i].c_str();
+        }
         m_result = PQexecPrepared(m_db.connection(), m_name.c_str(), static_cast<int>(values.size()),
                                   values.data(), nullptr, nullptr, 0);
         ExecStatusType status = PQresultStatus(m_result);

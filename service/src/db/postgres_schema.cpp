@@ -143,10 +143,28 @@ Result<void> write_table(std::ostringstream& out, const Table& t) {
     return {};
 }
 
+// The rule a row a user adds or changes must keep: its owner is the caller, and each row it points at in
+// another table of users' rows is the caller's too (else a row could be put among another user's, and go
+// when they delete theirs).
+std::string owned_row_rule(const Schema& schema, const Table& t) {
+    std::string rule = q(t.owner) + " = (SELECT auth.uid())";
+    for (const auto& c : t.columns) {
+        const Table* target = c.references ? schema.table(c.references->table) : nullptr;
+        if (c.name == t.owner || !target || target->access != Access::Owned)
+            continue;
+        std::string column = q(t.name) + "." + q(c.name);
+        std::string owned = "EXISTS (SELECT 1 FROM " + table_name(*target) + " r WHERE r." +
+                            q(c.references->column) + " = " + column + " AND r." + q(target->owner) +
+                            " = (SELECT auth.uid()))";
+        rule += " AND " + (c.nullable ? "(" + column + " IS NULL OR " + owned + ")" : owned);
+    }
+    return rule;
+}
+
 // Who may do what: signed-in users their own rows (or read shared data), the service's own role
 // everything; the anonymous role nothing at all. Policies repeat the grants' split per command, so a
 // grant added later by mistake still opens no other user's rows.
-void write_access(std::ostringstream& out, const Table& t) {
+void write_access(std::ostringstream& out, const Schema& schema, const Table& t) {
     std::string name = table_name(t);
     if (!t.is_view())
         out << "ALTER TABLE " << name << " ENABLE ROW LEVEL SECURITY;\n";
@@ -171,31 +189,33 @@ void write_access(std::ostringstream& out, const Table& t) {
         << " TO service_role;\n";
     if (t.is_view())
         return;
+    // An empty rule leaves its clause out.
     auto policy = [&](const std::string& label, const char* command, const std::string& role,
-                      const std::string& rule, bool using_clause, bool check_clause) {
+                      const std::string& using_rule, const std::string& check_rule) {
         out << "CREATE POLICY " << q(t.name + ": " + label) << " ON " << name << " FOR " << command << " TO "
             << role;
-        if (using_clause)
-            out << " USING (" << rule << ")";
-        if (check_clause)
-            out << " WITH CHECK (" << rule << ")";
+        if (!using_rule.empty())
+            out << " USING (" << using_rule << ")";
+        if (!check_rule.empty())
+            out << " WITH CHECK (" << check_rule << ")";
         out << ";\n";
     };
     if (t.access == Access::SharedRead) {
-        policy("signed-in users read", "SELECT", "authenticated", "true", true, false);
+        policy("signed-in users read", "SELECT", "authenticated", "true", "");
     } else {
         // The sub-select runs once per statement instead of once per row.
         std::string own = q(t.owner) + " = (SELECT auth.uid())";
+        std::string kept = owned_row_rule(schema, t);
         if (t.permissions.select)
-            policy("owner reads", "SELECT", "authenticated", own, true, false);
+            policy("owner reads", "SELECT", "authenticated", own, "");
         if (t.permissions.insert)
-            policy("owner adds", "INSERT", "authenticated", own, false, true);
+            policy("owner adds", "INSERT", "authenticated", "", kept);
         if (t.permissions.update)
-            policy("owner changes", "UPDATE", "authenticated", own, true, true);
+            policy("owner changes", "UPDATE", "authenticated", own, kept);
         if (t.permissions.remove)
-            policy("owner removes", "DELETE", "authenticated", own, true, false);
+            policy("owner removes", "DELETE", "authenticated", own, "");
     }
-    policy("service", "ALL", "service_role", "true", true, true);
+    policy("service", "ALL", "service_role", "true", "true");
 }
 
 } // namespace
@@ -215,7 +235,7 @@ Result<std::string> postgres_schema_sql(const Schema& schema) {
             out << "CREATE VIEW " << table_name(t) << " WITH (security_invoker = true) AS " << t.view_sql
                 << ";\n";
     for (const auto& t : schema.tables())
-        write_access(out, t);
+        write_access(out, schema, t);
     return out.str();
 }
 

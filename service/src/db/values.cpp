@@ -3,6 +3,7 @@
 #include "clock.hpp"
 #include "crypto.hpp"
 #include "db/postgres_schema.hpp"
+#include "db/nul_text.hpp"
 
 #include <cctype>
 
@@ -55,6 +56,8 @@ ApiResult<SqlValue> checked_text(const Column& column, std::string text) {
 } // namespace
 
 ApiResult<SqlValue> from_text(const Column& column, std::string_view text) {
+    if (has_nul(text))
+        return nul_refused();
     switch (column.type) {
     case ColumnType::Uuid: {
         if (!crypto::is_uuid(text))
@@ -108,6 +111,9 @@ ApiResult<SqlValue> from_text(const Column& column, std::string_view text) {
 ApiResult<SqlValue> from_json(const Column& column, const nlohmann::json& value) {
     if (value.is_null())
         return SqlValue{std::monostate{}};
+    // Also inside JSON values and their keys: PostgreSQL's jsonb cannot hold the character either.
+    if (json_has_nul(value))
+        return nul_refused();
     switch (column.type) {
     case ColumnType::Json:
         return SqlValue{value.dump()};

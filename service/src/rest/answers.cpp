@@ -1,5 +1,7 @@
 #include "rest/answers.hpp"
 
+#include "db/nul_text.hpp"
+
 #include <nlohmann/json.hpp>
 
 #include <iostream>
@@ -14,6 +16,8 @@ ApiResult<nlohmann::json> parse_body(const http::Request& request) {
     if (body.is_discarded())
         return fail_with(ErrorCode::InvalidBody, "Empty or invalid json",
                          "The request body is not valid JSON");
+    if (db::json_has_nul(body))
+        return db::nul_refused();
     return body;
 }
 

@@ -126,6 +126,39 @@ describe('bad requests', () => {
     expect(before).toHaveLength(1);
   });
 
+  // PostgreSQL's text cannot hold U+0000 (it would cut the text there), so both engines refuse the
+  // character the way the hosted service does, instead of one keeping it and the other storing less.
+  it.each([
+    ['a text column', 'POST', 'ledger_entries', { kind: 'expense', amount_krw: 1000, category: '식비', occurred_on: '2025-01-01', memo: 'a\u0000b' }],
+    ['a changed text', 'PATCH', 'webtoons?title=eq.지켜야 할 웹툰', { title: 'a\u0000b' }],
+    ['an item of a text array', 'POST', 'webtoons', { title: 'x', days: ['mon\u0000'] }],
+    ['a JSON value', 'PATCH', 'profiles', { notifications: { note: 'a\u0000b' } }],
+    ['a JSON key', 'PATCH', 'profiles', { notifications: { 'a\u0000b': true } }],
+    ['a procedure argument', 'POST', 'rpc/search_instruments', { q: 'a\u0000b' }],
+    ['a filter value', 'GET', `ledger_entries?memo=eq.${encodeURIComponent('a\u0000b')}`, undefined],
+  ])('refuses U+0000 in %s with 22P05 and stores nothing', async (_, method, path, body) => {
+    const read = async () => [(await client.from('webtoons').select('*')).data, (await client.from('ledger_entries').select('*')).data, (await client.from('profiles').select('*')).data];
+    const before = await read();
+    const response = await fetch(`${service.url}/rest/v1/${path.replace('profiles', `profiles?id=eq.${userId}`)}`, {
+      method,
+      headers: { apikey: PUBLISHABLE_KEY, Authorization: `Bearer ${token}`, 'Content-Type': 'application/json' },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    expect(response.status).toBe(400);
+    expect(await response.json()).toMatchObject({ code: '22P05', message: 'unsupported Unicode escape sequence', details: '\\u0000 cannot be converted to text.' });
+    expect(await read()).toEqual(before);
+  });
+
+  it('refuses U+0000 in the data of a sign-up', async () => {
+    const response = await fetch(`${service.url}/auth/v1/signup`, {
+      method: 'POST',
+      headers: { apikey: PUBLISHABLE_KEY, 'Content-Type': 'application/json' },
+      body: JSON.stringify({ email: `nul${Date.now()}@example.com`, password: 'secret123', data: { nickname: 'a\u0000b' } }),
+    });
+    expect(response.status).toBe(400);
+    expect((await response.json()).error_code).toBe('validation_failed');
+  });
+
   it('answers the auth interface with bad_jwt for a token whose claims have the wrong type', async () => {
     const secret = readFileSync(join(service.dataDir, 'jwt-secret'), 'utf8').trim();
     for (const overrides of [{ role: 7 }, { aud: ['authenticated'] }, { exp: -9e18 }, { session_id: 7 }]) {

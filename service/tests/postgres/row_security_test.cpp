@@ -157,6 +157,66 @@ TEST_F(RowSecurity, AnotherUsersRowsCannotBeReadChangedDeletedOrWrittenInTheirNa
     }
 }
 
+// A row of one's own may point only at one's own rows: a message in another user's conversation would
+// be read by no one, and would go when that user deletes the conversation.
+TEST_F(RowSecurity, OwnRowsCannotPointAtAnotherUsersRows) {
+    const struct {
+        const char* table;
+        const char* column;
+    } cases[] = {
+        {"messages", "conversation_id"},
+        {"pending_actions", "message_id"},
+        {"memories", "message_id"},
+        {"workout_sets", "session_id"},
+    };
+    // Every reference from one user's rows to another table of users' rows is in the table above.
+    std::set<std::string> listed, found;
+    for (const auto& c : cases)
+        listed.insert(std::string(c.table) + "." + c.column);
+    for (const auto& table : db::Schema::instance().tables())
+        for (const auto& column : table.columns)
+            if (table.access == db::Access::Owned && column.references && column.name != table.owner &&
+                db::Schema::instance().table(column.references->table) &&
+                db::Schema::instance().table(column.references->table)->access == db::Access::Owned)
+                found.insert(table.name + "." + column.name);
+    EXPECT_EQ(found, listed);
+
+    pgtest::Sql bob(m_database.name(), "neugeut_app");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.table) + "." + c.column);
+        const db::Table& table = *db::Schema::instance().table(c.table);
+        const db::Column& column = *table.column(c.column);
+        const std::string parent = column.references->table;
+        if (!m_rows.contains(parent))
+            m_rows[parent] = make_rows(*db::Schema::instance().table(parent));
+        m_rows[table.name] = make_rows(table);
+        std::string alices_parent = m_rows[parent][ALICE];
+        std::string key = table.primary_key.front();
+        std::string bobs_row = m_rows[table.name][BOB];
+
+        // A new row in Bob's own name, pointing at Alice's row.
+        act_as(bob, BOB);
+        std::string copy = "INSERT INTO " + q(table.name) +
+                           " SELECT (jsonb_populate_record(NULL::" + q(table.name) +
+                           ", to_jsonb(t) || jsonb_build_object('" + key + "', gen_random_uuid(), '" +
+                           c.column + "', '" + alices_parent + "'))).* FROM " + q(table.name) + " t WHERE " +
+                           q(key) + "::text = '" + bobs_row + "'";
+        EXPECT_EQ(bob.refused(copy).value_or("accepted"), "42501");
+        bob.run("ROLLBACK");
+        // Bob's own row turned to point at Alice's.
+        act_as(bob, BOB);
+        EXPECT_EQ(bob.refused("UPDATE " + q(table.name) + " SET " + q(c.column) + " = '" + alices_parent +
+                              "' WHERE " + q(key) + "::text = '" + bobs_row + "'")
+                      .value_or("accepted"),
+                  "42501");
+        bob.run("ROLLBACK");
+        EXPECT_EQ(m_service->value("SELECT count(*) FROM " + q(table.name) + " WHERE " + q(c.column) +
+                                   "::text = '" + alices_parent + "'"),
+                  "1")
+            << "only Alice's own row points at her row";
+    }
+}
+
 TEST_F(RowSecurity, SharedDataIsReadBySignedInUsersAndWrittenByNone) {
     pgtest::Sql bob(m_database.name(), "neugeut_app");
     m_service->run("INSERT INTO candles_daily (instrument_id, date, open, high, low, close) "

@@ -354,6 +354,11 @@ TEST(SchemaDrift, TheGeneratorStillDescribesTheMigratedSchema) {
             SCOPED_TRACE(table.name);
             EXPECT_EQ(show(postgres_shape(generated, table)), show(postgres_shape(from_migrations, table)));
         }
+        // And the same policies, as the server reads them back.
+        const std::string policies =
+            "SELECT tablename, policyname, cmd, array_to_string(roles, ','), coalesce(qual, ''), "
+            "coalesce(with_check, '') FROM pg_policies WHERE schemaname = 'public' ORDER BY 1, 2";
+        EXPECT_EQ(generated.rows(policies), from_migrations.rows(policies));
     }
     admin.run("DROP DATABASE " + scratch + " WITH (FORCE)");
 }

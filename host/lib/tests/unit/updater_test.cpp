@@ -142,6 +142,16 @@ TEST(Manifest, OffersOnlyANewerVersionWithAUsableEntryForThisPlatform) {
             {R"({"version":"최신","platforms":{}})", "업데이트 정보를 읽지 못했어요: 버전 형식이 이상해요"},
             {R"({"platforms":{}})", "업데이트 정보를 읽지 못했어요: version이 없어요"},
             {"<html>503</html>", "업데이트 정보를 읽지 못했어요: JSON 객체가 아니에요"},
+            {R"({"version":"0.2.0","platforms":{"linux-x86_64":{"url":"https://a.example/b","signature":"x","size":4096}}})",
+             "offer"},
+            {R"({"version":"0.2.0","platforms":{"linux-x86_64":{"url":"https://a.example/b","signature":"x","size":null}}})",
+             "offer"},
+            {R"({"version":"0.2.0","platforms":{"linux-x86_64":{"url":"https://a.example/b","signature":"x","size":"4096"}}})",
+             "업데이트 정보를 읽지 못했어요: size가 바이트 수가 아니에요"},
+            {R"({"version":"0.2.0","platforms":{"linux-x86_64":{"url":"https://a.example/b","signature":"x","size":-1}}})",
+             "업데이트 정보를 읽지 못했어요: size가 바이트 수가 아니에요"},
+            {R"({"version":"0.2.0","platforms":{"linux-x86_64":{"url":"https://a.example/b","signature":"x","size":1.5}}})",
+             "업데이트 정보를 읽지 못했어요: size가 바이트 수가 아니에요"},
         }) {
         auto read = updates::read_manifest(c.text, "0.1.1", "linux-x86_64");
         if (c.outcome == "none" || c.outcome == "offer") {
@@ -159,6 +169,7 @@ TEST(Manifest, OffersOnlyANewerVersionWithAUsableEntryForThisPlatform) {
     EXPECT_EQ((*bare)->version, "0.3.0");
     EXPECT_FALSE((*bare)->notes);
     EXPECT_FALSE((*bare)->date);
+    EXPECT_FALSE((*bare)->size) << "a manifest without a size is read as before";
 }
 
 TEST(Minisign, ReadsBothTextFormsAndRefusesMalformedOnes) {

@@ -94,13 +94,15 @@ class UpdateChannel : public ::testing::Test {
     }
 
     void offer(const std::string& version, const std::string& archive_name, const std::string& signature,
-               const std::string& platform = "linux-x86_64") {
+               const std::string& platform = "linux-x86_64", std::optional<std::uint64_t> size = {}) {
         nlohmann::ordered_json manifest = {
             {"version", version},
             {"notes", "새 기능"},
             {"pub_date", "2026-12-01T00:00:00Z"},
             {"platforms",
              {{platform, {{"url", server->url("/" + archive_name)}, {"signature", signature}}}}}};
+        if (size)
+            manifest["platforms"][platform]["size"] = *size;
         server->serve("/latest.json", manifest.dump());
     }
 
@@ -127,6 +129,27 @@ class UpdateChannel : public ::testing::Test {
         return {.manifest_url = server->url("/latest.json"),
                 .public_key = base64_of_file(maker.public_key),
                 .running_version = "0.1.1"};
+    }
+
+    // Offers what `arrange` publishes to a fresh installed 0.1.1 and installs it with `with`; answers the
+    // refusal's text ("no offer" or "installed" when there was none), having checked that the
+    // installation is as it was.
+    std::string refusal(const std::string& home, const updates::Settings& with,
+                        const std::function<void()>& arrange) {
+        const auto root = install_first(home);
+        const auto before = entries(root);
+        auto system = system_for(root);
+        updates::Updater updater(with, *system);
+        arrange();
+        auto handle = updater.check({});
+        if (!handle || handle->is_null())
+            return "no offer";
+        auto installed =
+            updater.download_and_install({{"rid", (*handle)["rid"]}, {"channel", "c"}}, [](auto) {});
+        if (installed)
+            return "installed";
+        EXPECT_EQ(entries(root), before) << home;
+        return installed.error().message;
     }
 
     static std::vector<std::string> entries(const fs::path& root) {
@@ -228,24 +251,72 @@ TEST_F(UpdateChannel, RefusesWhatItMustNotInstallAndLeavesTheInstallationAsItWas
                            "ln -s /etc/passwd bin/passwd"));
          },
          "압축을 풀지 못했어요: 번들 밖을 가리키는 링크가 있어요 (bin/passwd)"},
+        {"a link that looks inside but goes out through another link",
+         [&] {
+             offer("0.2.0", "r.tar.gz",
+                   publish("r.tar.gz", "0.2.0", maker, false,
+                           "mkdir a && ln -s . a/b && ln -s a/b/b/b/../../../.. up"));
+         },
+         "압축을 풀지 못했어요: 번들 밖을 가리키는 링크가 있어요 (up)"},
         {"a missing archive", [&] { offer("0.2.0", "nowhere.tar.gz", publish("n.tar.gz", "0.2.0", maker)); },
          "파일을 받지 못했어요 ("},
     };
     for (const auto& c : cases) {
-        const auto root = install_first("refuse-" + std::to_string(&c - cases.data()));
-        const auto before = entries(root);
-        auto system = system_for(root);
-        updates::Updater updater(settings(), *system);
-        c.arrange();
-        auto handle = updater.check({});
-        ASSERT_TRUE(handle && !handle->is_null()) << c.name;
-        auto installed =
-            updater.download_and_install({{"rid", (*handle)["rid"]}, {"channel", "c"}}, [](auto) {});
-        ASSERT_FALSE(installed) << c.name;
-        EXPECT_TRUE(installed.error().message.starts_with(c.error))
-            << c.name << ": " << installed.error().message;
-        EXPECT_EQ(entries(root), before) << c.name;
+        const auto refused = refusal("refuse-" + std::to_string(&c - cases.data()), settings(), c.arrange);
+        EXPECT_TRUE(refused.starts_with(c.error)) << c.name << ": " << refused;
     }
+}
+
+// No download or unpacking can fill the disk: the archive is stopped past the size the manifest states or
+// past the ceiling (announced or not), and a bundle that would unpack past its ceiling is not unpacked.
+// The ceilings are small here; the archives are a few kilobytes that unpack to about 300 KiB.
+TEST_F(UpdateChannel, RefusesAnArchiveOrABundleLargerThanItMayBe) {
+    const std::uint64_t max_archive = 64 * 1024, max_unpacked = 1024 * 1024;
+    // Incompressible, so the archive is as large as the file.
+    const std::string noise = "head -c 200000 /dev/urandom > share/noise";
+    struct Case {
+        std::string name;
+        std::function<void()> arrange;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"past the ceiling, with its length announced",
+         [&] { offer("0.2.0", "big.tar.gz", publish("big.tar.gz", "0.2.0", maker, false, noise)); },
+         "): 파일이 너무 커요"},
+        {"past the ceiling, without a length",
+         [&] {
+             offer("0.2.0", "big-open.tar.gz", publish("big-open.tar.gz", "0.2.0", maker, false, noise));
+             server->serve("/big-open.tar.gz",
+                           Served{read_file(folder / "make-big-open.tar.gz/big-open.tar.gz"), false, {}});
+         },
+         "): 파일이 너무 커요"},
+        {"longer than the manifest says",
+         [&] {
+             offer("0.2.0", "small.tar.gz", publish("small.tar.gz", "0.2.0", maker), "linux-x86_64", 100);
+         },
+         "): 파일이 너무 커요"},
+        {"said by the manifest to be past the ceiling",
+         [&] {
+             offer("0.2.0", "said.tar.gz", publish("said.tar.gz", "0.2.0", maker), "linux-x86_64",
+                   max_archive + 1);
+         },
+         "업데이트 파일이 너무 커요 (최대 64 KB)"},
+        {"unpacking past the ceiling",
+         [&] {
+             offer("0.2.0", "zeros.tar.gz",
+                   publish("zeros.tar.gz", "0.2.0", maker, false, "head -c 2000000 /dev/zero > share/zeros"));
+         },
+         "압축을 풀지 못했어요: 풀면 너무 커요"},
+    };
+    auto limited = settings();
+    limited.max_archive_bytes = max_archive;
+    limited.max_unpacked_bytes = max_unpacked;
+    for (const auto& c : cases) {
+        const auto refused = refusal("large-" + std::to_string(&c - cases.data()), limited, c.arrange);
+        EXPECT_TRUE(refused.ends_with(c.error)) << c.name << ": " << refused;
+    }
+    // A manifest that says too much is refused before anything is asked of the update host.
+    EXPECT_EQ(server->requests("/said.tar.gz"), 0);
 }
 
 TEST_F(UpdateChannel, WithoutALengthProgressStillArrives) {
