@@ -3,6 +3,7 @@
 // side whatever the client does, so a client that goes away mid-reply loses nothing.
 
 #include "crypto.hpp"
+#include "db/nul_text.hpp"
 #include "functions/chat/conversations.hpp"
 #include "functions/chat/local/local_model.hpp"
 #include "functions/chat/profile.hpp"
@@ -60,6 +61,8 @@ ApiResult<ChatRequest> read_request(const std::string& body) {
     json parsed = json::parse(body, nullptr, false);
     if (parsed.is_discarded() || !parsed.is_object())
         return bad("요청 본문은 JSON 객체여야 해요");
+    if (db::json_has_nul(parsed))
+        return bad("보낼 말에 쓸 수 없는 문자(U+0000)가 들어 있어요");
     ChatRequest request;
     if (!parsed.contains("message") || !parsed["message"].is_string())
         return bad("message에 보낼 말을 넣어 주세요");

@@ -1,5 +1,7 @@
 #include "functions/chat/provider/completion_reader.hpp"
 
+#include "db/nul_text.hpp"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -75,7 +77,8 @@ CompletionReader::Step CompletionReader::read(std::string_view data,
         if (auto content = delta->find("content"); content != delta->end() && content->is_string()) {
             const std::string& text = content->get_ref<const std::string&>();
             if (!text.empty())
-                on_text(text);
+                // A zero byte would cut the stored reply on PostgreSQL; the reader sees a replacement mark.
+                on_text(db::replace_nul(text));
         }
         auto calls = delta->find("tool_calls");
         if (calls == delta->end() || !calls->is_array())
