@@ -79,7 +79,7 @@ neugeut_embed_data(neugeut_service_core neugeut::service::functions::champion_de
 neugeut_embed_data(neugeut_service_core neugeut::service::functions::augments_json
                    src/functions/game/data/augments.json)
 neugeut_embed_data(neugeut_service_core neugeut::service::functions::items_json src/functions/game/data/items.json)
-neugeut_embed_data(neugeut_service_core neugeut::service::rpc::instrument_catalog_json
+neugeut_embed_data(neugeut_service_core neugeut::service::market::instrument_catalog_json
   src/functions/market/instrument_catalog.json)
 
 # The lexicon's word lists, kept as data.

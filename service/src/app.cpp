@@ -74,7 +74,7 @@ Result<std::unique_ptr<db::SqliteDatabase>> open_data_file(const std::string& da
     auto created = db->exec(ddl);
     if (!created)
         return fail("데이터 파일의 표를 만들지 못했어요: " + created.error().describe());
-    auto catalogued = rpc::install_instrument_catalog(*db);
+    auto catalogued = market::install_instrument_catalog(*db);
     if (!catalogued)
         return fail("종목 목록을 넣지 못했어요: " + catalogued.error().describe());
     return db;
@@ -99,7 +99,7 @@ Result<std::unique_ptr<db::PostgresDatabase>> open_postgres(const std::string& u
         auto lock = db::JobLock::take(*db, db::Job::Catalogue);
         if (!lock)
             return as_error("종목 목록을 넣지 못했어요", lock.error());
-        if (auto catalogued = rpc::install_instrument_catalog(*db); !catalogued)
+        if (auto catalogued = market::install_instrument_catalog(*db); !catalogued)
             return as_error("종목 목록을 넣지 못했어요", catalogued.error());
     }
     return db;

@@ -24,7 +24,7 @@ std::string array_literal(const std::vector<std::string>& items) {
 void print_catalogue() {
     std::cout << "INSERT INTO public.instruments (id, kind, symbol, name, name_ko, news_keywords, currency, "
                  "market, aliases) VALUES\n";
-    const auto& catalogue = rpc::instrument_catalog();
+    const auto& catalogue = market::instrument_catalog();
     for (std::size_t i = 0; i < catalogue.size(); ++i) {
         const auto& item = catalogue[i];
         std::cout << "  (" << item.id << ", " << db::quote_literal(item.kind) << ", "

@@ -178,8 +178,8 @@ struct Seeder {
     }
 
     double close_on(std::int64_t instrument, int days_ago) const {
-        auto candles =
-            rpc::synthetic_candles(*rpc::catalog_instrument(instrument), day(days_ago + 6), day(days_ago));
+        auto candles = market::synthetic_candles(*market::catalog_instrument(instrument), day(days_ago + 6),
+                                                 day(days_ago));
         return candles.empty() ? 1 : candles.back().close;
     }
 
@@ -192,7 +192,7 @@ struct Seeder {
             if (NEUGEUT_TRY(functions::data_state(db, id, functions::Dataset::Candles)).origin ==
                 functions::Origin::Real)
                 continue;
-            for (const auto& c : rpc::synthetic_candles(*rpc::catalog_instrument(id), day(800), day(0)))
+            for (const auto& c : market::synthetic_candles(*market::catalog_instrument(id), day(800), day(0)))
                 NEUGEUT_TRY(db.run(
                     "INSERT INTO candles_daily (instrument_id, date, open, high, low, close, volume) "
                     "VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT (instrument_id, date) DO UPDATE SET "
@@ -208,15 +208,15 @@ struct Seeder {
             std::int64_t instrument = trade.at("instrument_id");
             int days_ago = trade.at("days_ago");
             const std::string side = trade.at("side");
-            rows.push_back(
-                {{"instrument_id", instrument},
-                 {"side", side},
-                 {"quantity", trade.at("quantity").get<double>()},
-                 {"price", rpc::round_price(close_on(instrument, days_ago) * (side == "initial" ? 0.85 : 1),
-                                            rpc::catalog_instrument(instrument)->currency)},
-                 {"fee", 0},
-                 {"traded_at", at(days_ago, 10, 30)},
-                 {"reason", trade.at("reason")}});
+            rows.push_back({{"instrument_id", instrument},
+                            {"side", side},
+                            {"quantity", trade.at("quantity").get<double>()},
+                            {"price", market::round_price(close_on(instrument, days_ago) *
+                                                              (side == "initial" ? 0.85 : 1),
+                                                          market::catalog_instrument(instrument)->currency)},
+                            {"fee", 0},
+                            {"traded_at", at(days_ago, 10, 30)},
+                            {"reason", trade.at("reason")}});
         }
         NEUGEUT_TRY(insert("trades", rows));
 

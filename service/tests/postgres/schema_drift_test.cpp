@@ -307,7 +307,7 @@ TEST(SchemaDrift, TheMigratedCatalogueIsTheBundledOne) {
     auto rows =
         sql.rows("SELECT id, kind, symbol, name, name_ko, to_jsonb(news_keywords)::text, currency, market, "
                  "to_jsonb(aliases)::text FROM instruments ORDER BY id");
-    const auto& catalogue = rpc::instrument_catalog();
+    const auto& catalogue = market::instrument_catalog();
     ASSERT_EQ(rows.size(), catalogue.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const auto& item = catalogue[i];

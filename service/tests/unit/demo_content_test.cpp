@@ -92,7 +92,7 @@ TEST(DemoContent, MarketRefersToCatalogueInstruments) {
     const json& market = content().at("market");
     std::set<std::int64_t> held;
     for (const auto& id : market.at("instruments")) {
-        EXPECT_TRUE(rpc::catalog_instrument(id.get<std::int64_t>())) << id;
+        EXPECT_TRUE(market::catalog_instrument(id.get<std::int64_t>())) << id;
         held.insert(id.get<std::int64_t>());
     }
     for (const auto& trade : market.at("trades")) {

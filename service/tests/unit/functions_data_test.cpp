@@ -158,7 +158,7 @@ TEST(GameCatalog, WrittenAndRoleDetails) {
 }
 
 TEST(Market, NewsIsReproducibleAndNeverAhead) {
-    const auto& bitcoin = *rpc::catalog_instrument(1);
+    const auto& bitcoin = *market::catalog_instrument(1);
     Millis now = *parse_instant("2026-12-15T09:30:00Z");
     auto first = synthetic_news(bitcoin, now);
     auto again = synthetic_news(bitcoin, now);

@@ -12,7 +12,7 @@ using namespace neugeut::service;
 namespace {
 
 TEST(InstrumentCatalog, TheEmbeddedFileHasTheCatalogueShape) {
-    auto read = rpc::read_instrument_catalog(rpc::instrument_catalog_json());
+    auto read = market::read_instrument_catalog(market::instrument_catalog_json());
     ASSERT_TRUE(read) << read.error().message;
     const auto& catalogue = *read;
     ASSERT_FALSE(catalogue.empty());
@@ -51,9 +51,9 @@ TEST(InstrumentCatalog, TheEmbeddedFileHasTheCatalogueShape) {
     EXPECT_EQ(bitcoin.anchor_price, 140000000.0);
     EXPECT_EQ(bitcoin.volatility, 0.028);
     EXPECT_EQ(bitcoin.aliases, std::vector<std::string>{"빗코"});
-    EXPECT_EQ(rpc::instrument_catalog().size(), catalogue.size());
-    EXPECT_EQ(rpc::catalog_instrument(101)->symbol, "AAPL");
-    EXPECT_EQ(rpc::catalog_instrument(100), nullptr);
+    EXPECT_EQ(market::instrument_catalog().size(), catalogue.size());
+    EXPECT_EQ(market::catalog_instrument(101)->symbol, "AAPL");
+    EXPECT_EQ(market::catalog_instrument(100), nullptr);
 }
 
 TEST(InstrumentCatalog, AFileOfAnotherShapeIsRefused) {
@@ -61,7 +61,7 @@ TEST(InstrumentCatalog, AFileOfAnotherShapeIsRefused) {
         R"({"id": 1, "kind": "crypto", "symbol": "BTC", "name": "Bitcoin", "name_ko": "비트코인", )"
         R"("currency": "KRW", "market": "KRW-BTC", "anchor_price": 1, "volatility": 0.01, )"
         R"("keywords": ["BTC"], "aliases": []})";
-    ASSERT_TRUE(rpc::read_instrument_catalog("[" + good + "]"));
+    ASSERT_TRUE(market::read_instrument_catalog("[" + good + "]"));
     const struct {
         std::string text;
         const char* names; // what the refusal must point at
@@ -75,7 +75,7 @@ TEST(InstrumentCatalog, AFileOfAnotherShapeIsRefused) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        auto read = rpc::read_instrument_catalog(c.text);
+        auto read = market::read_instrument_catalog(c.text);
         ASSERT_FALSE(read);
         EXPECT_NE(read.error().message.find(c.names), std::string::npos) << read.error().message;
     }

@@ -165,10 +165,10 @@ TEST(Finnhub, CompanyNewsItems) {
 }
 
 TEST(NewsRules, RelevanceEventsAndRepeats) {
-    const auto& apple = *rpc::catalog_instrument(101);
-    const auto& meta = *rpc::catalog_instrument(107);
+    const auto& apple = *market::catalog_instrument(101);
+    const auto& meta = *market::catalog_instrument(107);
     const struct {
-        const rpc::CatalogInstrument* instrument;
+        const market::CatalogInstrument* instrument;
         const char* headline;
         const char* summary;
         bool relevant;
@@ -183,9 +183,9 @@ TEST(NewsRules, RelevanceEventsAndRepeats) {
         {&apple, "AAPL: analyst upgrades to buy", "", true, "normal", "rating"},
         {&meta, "A meta view of the market", "", false, "normal", nullptr},
         {&meta, "Meta faces antitrust lawsuit", "", true, "high", "legal"},
-        {rpc::catalog_instrument(1), "Spot bitcoin ETF sees record inflows", "", true, "high", "listing"},
+        {market::catalog_instrument(1), "Spot bitcoin ETF sees record inflows", "", true, "high", "listing"},
         {&apple, "apple growers brace for frost", "", true, "normal", nullptr}, // a rule, not understanding
-        {rpc::catalog_instrument(1), "Bitcoin slips below $90,000", "", true, "normal", nullptr},
+        {market::catalog_instrument(1), "Bitcoin slips below $90,000", "", true, "normal", nullptr},
     };
     for (const auto& c : cases) {
         Article article;

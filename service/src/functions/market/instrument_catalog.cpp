@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <iostream>
 
-namespace neugeut::service::rpc {
+namespace neugeut::service::market {
 
 namespace {
 
@@ -152,4 +152,4 @@ std::vector<Candle> synthetic_candles(const CatalogInstrument& instrument, const
     return candles;
 }
 
-} // namespace neugeut::service::rpc
+} // namespace neugeut::service::market

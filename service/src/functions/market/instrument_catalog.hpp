@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-namespace neugeut::service::rpc {
+namespace neugeut::service::market {
 
 struct CatalogInstrument {
     std::int64_t id;
@@ -61,4 +61,4 @@ ApiResult<void> install_instrument_catalog(db::Database& db);
 std::vector<Candle> synthetic_candles(const CatalogInstrument& instrument, const std::string& from_day,
                                       const std::string& to_day);
 
-} // namespace neugeut::service::rpc
+} // namespace neugeut::service::market

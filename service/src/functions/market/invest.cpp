@@ -69,7 +69,7 @@ void handle_sync(Context& context, const std::shared_ptr<MarketData>& market,
         refuse(exchange, ErrorCode::FunctionBadRequest, "instrument_id에 종목 번호를 넣어 주세요");
         return;
     }
-    const auto* instrument = rpc::catalog_instrument(*id);
+    const auto* instrument = market::catalog_instrument(*id);
     if (!instrument) {
         refuse(exchange, ErrorCode::FunctionRecordNotFound, "종목을 찾지 못했어요: " + std::to_string(*id));
         return;

@@ -50,7 +50,7 @@ const Template STOCKS[] = {
 const char* CRYPTO_SOURCES[] = {"CoinDesk", "The Block", "Decrypt", "CoinTelegraph"};
 const char* STOCK_SOURCES[] = {"Reuters", "Bloomberg", "CNBC", "MarketWatch"};
 
-std::string fill_template(std::string text, const rpc::CatalogInstrument& instrument) {
+std::string fill_template(std::string text, const market::CatalogInstrument& instrument) {
     auto replace = [&](const std::string& key, const std::string& value) {
         for (auto at = text.find(key); at != std::string::npos; at = text.find(key, at + value.size()))
             text.replace(at, key.size(), value);
@@ -71,7 +71,7 @@ std::string compact_day(std::string_view day_key) {
 
 } // namespace
 
-ApiResult<CandleFill> fill_candles(db::Database& db, const rpc::CatalogInstrument& instrument,
+ApiResult<CandleFill> fill_candles(db::Database& db, const market::CatalogInstrument& instrument,
                                    const std::string& today, int days) {
     CandleFill fill{add_days(today, -days), today, 0};
     std::set<std::string> stored;
@@ -79,7 +79,7 @@ ApiResult<CandleFill> fill_candles(db::Database& db, const rpc::CatalogInstrumen
                          "SELECT date FROM candles_daily WHERE instrument_id = ? AND date >= ? AND date <= ?",
                          {instrument.id, fill.from, fill.to},
                          [&](db::Statement& row) { stored.insert(std::string(row.text(0))); }));
-    auto candles = rpc::synthetic_candles(instrument, fill.from, fill.to);
+    auto candles = market::synthetic_candles(instrument, fill.from, fill.to);
     if (stored.size() >= candles.size())
         return fill;
     db::Transaction transaction(db);
@@ -96,7 +96,7 @@ ApiResult<CandleFill> fill_candles(db::Database& db, const rpc::CatalogInstrumen
     return fill;
 }
 
-std::vector<NewsItem> synthetic_news(const rpc::CatalogInstrument& instrument, Millis now) {
+std::vector<NewsItem> synthetic_news(const market::CatalogInstrument& instrument, Millis now) {
     bool crypto = std::string_view(instrument.kind) == "crypto";
     const Template* templates = crypto ? CRYPTO : STOCKS;
     const char** sources = crypto ? CRYPTO_SOURCES : STOCK_SOURCES;
@@ -136,7 +136,7 @@ std::vector<NewsItem> synthetic_news(const rpc::CatalogInstrument& instrument, M
     return items;
 }
 
-ApiResult<int> fill_news(db::Database& db, const rpc::CatalogInstrument& instrument, Millis now) {
+ApiResult<int> fill_news(db::Database& db, const market::CatalogInstrument& instrument, Millis now) {
     auto items = synthetic_news(instrument, now);
     std::set<std::string> stored;
     NEUGEUT_TRY(each_row(db, "SELECT url FROM news_items WHERE instrument_id = ? AND url LIKE ?",
@@ -179,19 +179,19 @@ ApiResult<std::optional<Quote>> stored_quote(db::Database& db, std::int64_t inst
     return std::optional<Quote>(quote);
 }
 
-ApiResult<double> current_price(db::Database& db, const rpc::CatalogInstrument& instrument,
+ApiResult<double> current_price(db::Database& db, const market::CatalogInstrument& instrument,
                                 const std::string& today) {
     if (auto quote = NEUGEUT_TRY(stored_quote(db, instrument.id)))
         return quote->price;
-    auto candles = rpc::synthetic_candles(instrument, add_days(today, -7), today);
+    auto candles = market::synthetic_candles(instrument, add_days(today, -7), today);
     return candles.empty() ? instrument.anchor_price : candles.back().close;
 }
 
 double dollar_rate(const std::string& day) {
     // The rate follows the same price model as the catalogue, as an instrument of its own.
-    static const rpc::CatalogInstrument USD_KRW{9001,  "fx", "USDKRW", "US Dollar", "달러", "USD",
-                                                "ECB", 1400, 0.004,    {},          {}};
-    auto candles = rpc::synthetic_candles(USD_KRW, day, day);
+    static const market::CatalogInstrument USD_KRW{9001,  "fx", "USDKRW", "US Dollar", "달러", "USD",
+                                                   "ECB", 1400, 0.004,    {},          {}};
+    auto candles = market::synthetic_candles(USD_KRW, day, day);
     return candles.empty() ? USD_KRW.anchor_price : candles.back().close;
 }
 

@@ -23,7 +23,7 @@ struct CandleFill {
 };
 // Stores the instrument's daily candles from days before the day up to the day (UTC day keys); rows
 // already stored stay as they are.
-ApiResult<CandleFill> fill_candles(db::Database& db, const rpc::CatalogInstrument& instrument,
+ApiResult<CandleFill> fill_candles(db::Database& db, const market::CatalogInstrument& instrument,
                                    const std::string& today, int days = CANDLE_DAYS);
 
 struct NewsItem {
@@ -34,9 +34,9 @@ struct NewsItem {
     Millis published_at = 0;
 };
 // The news of the week up to now, newest day last. Pure.
-std::vector<NewsItem> synthetic_news(const rpc::CatalogInstrument& instrument, Millis now);
+std::vector<NewsItem> synthetic_news(const market::CatalogInstrument& instrument, Millis now);
 // Stores the week's news that is not stored yet; answers how many items were added.
-ApiResult<int> fill_news(db::Database& db, const rpc::CatalogInstrument& instrument, Millis now);
+ApiResult<int> fill_news(db::Database& db, const market::CatalogInstrument& instrument, Millis now);
 
 struct Quote {
     double price = 0;
@@ -46,7 +46,7 @@ struct Quote {
 // The last stored close and its change, or none when nothing is stored.
 ApiResult<std::optional<Quote>> stored_quote(db::Database& db, std::int64_t instrument_id);
 // The latest close as stored, else as the price model gives it for the day.
-ApiResult<double> current_price(db::Database& db, const rpc::CatalogInstrument& instrument,
+ApiResult<double> current_price(db::Database& db, const market::CatalogInstrument& instrument,
                                 const std::string& today);
 
 // Won per dollar on the day, in the manner of the ECB reference rate (two decimals).

@@ -43,7 +43,7 @@ ApiResult<json> MarketData::answer_quotes(const std::vector<std::int64_t>& held)
         return json{{"price", price}, {"changePct", change ? json(*change) : json()}, {"date", date}};
     };
     for (std::int64_t id : held) {
-        const auto* instrument = rpc::catalog_instrument(id);
+        const auto* instrument = market::catalog_instrument(id);
         if (!instrument) {
             missing.push_back(json{{"instrument_id", id}, {"reason", "unknown_instrument"}});
             continue;
@@ -114,7 +114,7 @@ ApiResult<json> MarketData::answer_quotes(const std::vector<std::int64_t>& held)
                 {"sample", sample}, {"samples", samples}, {"source", source}};
 }
 
-ApiResult<json> MarketData::answer_sync(const rpc::CatalogInstrument& instrument, const Outcome& candles,
+ApiResult<json> MarketData::answer_sync(const market::CatalogInstrument& instrument, const Outcome& candles,
                                         const Outcome& news) {
     std::string today = day_key_of(m_context.clock.now());
     json candles_json{{"from", add_days(today, -CANDLE_DAYS)},

@@ -38,21 +38,21 @@ void MarketData::quotes(std::vector<std::int64_t> held, Done done) {
     if (!m_sources)
         return done(sample_quotes(m_context.db, held, m_context.clock.now()));
     Millis now = m_context.clock.now();
-    std::vector<const rpc::CatalogInstrument*> coins, shares;
+    std::vector<const market::CatalogInstrument*> coins, shares;
     for (std::int64_t id : held) {
-        const auto* instrument = rpc::catalog_instrument(id);
+        const auto* instrument = market::catalog_instrument(id);
         if (!instrument)
             continue;
         auto cached = m_quotes.find(id);
         if (cached == m_quotes.end() || !fresh(cached->second.fetched_at, quote_life(*instrument), now))
-            (rpc::is_coin(*instrument) ? coins : shares).push_back(instrument);
+            (market::is_coin(*instrument) ? coins : shares).push_back(instrument);
     }
     auto gather = Gather::create(m_context, m_timing.answer_wait, [weak = weak_from_this(), held, done] {
         if (auto self = weak.lock())
             done(self->answer_quotes(held));
     });
     auto ask = [&](sources::PriceSource& source,
-                   const std::vector<const rpc::CatalogInstrument*>& instruments) {
+                   const std::vector<const market::CatalogInstrument*>& instruments) {
         if (instruments.empty() || !source.has_key() || !reachable(source.name()))
             return;
         // In groups the source takes in one request; each group gets its answer, or its failure, alone.
@@ -72,13 +72,13 @@ void MarketData::quotes(std::vector<std::int64_t> held, Done done) {
     // The charts and the news card read stored candles and news: bring them up to date for the next look,
     // without waiting (news at most every half hour per share, and one feed for all coins).
     for (std::int64_t id : held)
-        if (const auto* instrument = rpc::catalog_instrument(id)) {
+        if (const auto* instrument = market::catalog_instrument(id)) {
             refresh_candles(*instrument, true, nullptr);
             refresh_news(*instrument, [](Outcome) {});
         }
 }
 
-void MarketData::sync(const rpc::CatalogInstrument& instrument, Done done) {
+void MarketData::sync(const market::CatalogInstrument& instrument, Done done) {
     if (!m_sources)
         return done(sample_sync(m_context.db, instrument, m_context.clock.now()));
     struct Results {

@@ -67,7 +67,7 @@ class MarketData : public std::enable_shared_from_this<MarketData> {
     // The QuoteSet of these instruments (the caller's), with `sample`, `samples` and `source`.
     void quotes(std::vector<std::int64_t> held, Done done);
     // Fills the instrument's candles and news; answers what was added and from where.
-    void sync(const rpc::CatalogInstrument& instrument, Done done);
+    void sync(const market::CatalogInstrument& instrument, Done done);
 
   private:
     struct Outcome {
@@ -86,7 +86,7 @@ class MarketData : public std::enable_shared_from_this<MarketData> {
 
     MarketData(Context& context, std::optional<MarketSources> sources, MarketTiming timing);
 
-    sources::PriceSource& source_for(const rpc::CatalogInstrument& instrument);
+    sources::PriceSource& source_for(const market::CatalogInstrument& instrument);
     bool reachable(const char* source) const;
     void note(const char* source, const std::optional<sources::SourceFailure>& failure);
     // The source's answer, handed back to the database writer.
@@ -95,17 +95,17 @@ class MarketData : public std::enable_shared_from_this<MarketData> {
     void once(const std::string& key, std::function<void(std::function<void()> finished)> start,
               std::function<void()> then);
 
-    void fetch_quotes(sources::PriceSource& source, std::vector<const rpc::CatalogInstrument*> instruments,
+    void fetch_quotes(sources::PriceSource& source, std::vector<const market::CatalogInstrument*> instruments,
                       std::function<void()> then);
     void fetch_fx(std::function<void()> then);
-    void refresh_candles(const rpc::CatalogInstrument& instrument, bool when_due,
+    void refresh_candles(const market::CatalogInstrument& instrument, bool when_due,
                          std::function<void(Outcome)> then);
-    void refresh_news(const rpc::CatalogInstrument& instrument, std::function<void(Outcome)> then);
-    Outcome store_news(const rpc::CatalogInstrument& instrument,
+    void refresh_news(const market::CatalogInstrument& instrument, std::function<void(Outcome)> then);
+    Outcome store_news(const market::CatalogInstrument& instrument,
                        const sources::SourceResult<std::vector<sources::Article>>& articles, Keep keep);
 
     ApiResult<nlohmann::json> answer_quotes(const std::vector<std::int64_t>& held);
-    ApiResult<nlohmann::json> answer_sync(const rpc::CatalogInstrument& instrument, const Outcome& candles,
+    ApiResult<nlohmann::json> answer_sync(const market::CatalogInstrument& instrument, const Outcome& candles,
                                           const Outcome& news);
 
     Context& m_context;

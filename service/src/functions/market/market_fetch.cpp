@@ -18,14 +18,14 @@ using sources::SourceProblem;
 constexpr int NEWS_DAYS = 7;
 
 // What the instrument's source knows it by.
-std::string code_of(const rpc::CatalogInstrument& instrument) {
-    return rpc::is_coin(instrument) ? instrument.market : instrument.symbol;
+std::string code_of(const market::CatalogInstrument& instrument) {
+    return market::is_coin(instrument) ? instrument.market : instrument.symbol;
 }
 
 } // namespace
 
-sources::PriceSource& MarketData::source_for(const rpc::CatalogInstrument& instrument) {
-    return rpc::is_coin(instrument) ? *m_sources->coins : *m_sources->stocks;
+sources::PriceSource& MarketData::source_for(const market::CatalogInstrument& instrument) {
+    return market::is_coin(instrument) ? *m_sources->coins : *m_sources->stocks;
 }
 
 bool MarketData::reachable(const char* source) const {
@@ -78,7 +78,7 @@ void MarketData::once(const std::string& key, std::function<void(std::function<v
 }
 
 void MarketData::fetch_quotes(sources::PriceSource& source,
-                              std::vector<const rpc::CatalogInstrument*> instruments,
+                              std::vector<const market::CatalogInstrument*> instruments,
                               std::function<void()> then) {
     std::vector<std::string> codes;
     std::string key = std::string("quotes:") + source.name();
@@ -142,7 +142,7 @@ void MarketData::fetch_fx(std::function<void()> then) {
         std::move(then));
 }
 
-void MarketData::refresh_candles(const rpc::CatalogInstrument& instrument, bool when_due,
+void MarketData::refresh_candles(const market::CatalogInstrument& instrument, bool when_due,
                                  std::function<void(Outcome)> then) {
     auto report = [&](Outcome outcome) {
         if (then)
@@ -171,7 +171,7 @@ void MarketData::refresh_candles(const rpc::CatalogInstrument& instrument, bool 
         [this, &source, &instrument, from, today](std::function<void()> finished) {
             source.daily_candles(
                 code_of(instrument), from, today,
-                on_writer<sources::SourceResult<std::vector<rpc::Candle>>>(
+                on_writer<sources::SourceResult<std::vector<market::Candle>>>(
                     [&source, &instrument, finished](MarketData& self, auto bars) {
                         self.note(source.name(), bars ? std::nullopt : std::optional(bars.error()));
                         Outcome outcome;
@@ -201,7 +201,7 @@ void MarketData::refresh_candles(const rpc::CatalogInstrument& instrument, bool 
 }
 
 MarketData::Outcome
-MarketData::store_news(const rpc::CatalogInstrument& instrument,
+MarketData::store_news(const market::CatalogInstrument& instrument,
                        const sources::SourceResult<std::vector<sources::Article>>& articles, Keep keep) {
     if (!articles)
         return Outcome{articles.error().problem};
@@ -214,7 +214,8 @@ MarketData::store_news(const rpc::CatalogInstrument& instrument,
     return Outcome{std::nullopt, *stored};
 }
 
-void MarketData::refresh_news(const rpc::CatalogInstrument& instrument, std::function<void(Outcome)> then) {
+void MarketData::refresh_news(const market::CatalogInstrument& instrument,
+                              std::function<void(Outcome)> then) {
     auto& news = *m_sources->news;
     if (!news.has_key())
         return then(Outcome{SourceProblem::NoKey});
@@ -227,7 +228,7 @@ void MarketData::refresh_news(const rpc::CatalogInstrument& instrument, std::fun
     if (!reachable(news.name()))
         return then(Outcome{SourceProblem::Unreachable});
     std::int64_t id = instrument.id;
-    if (rpc::is_coin(instrument)) {
+    if (market::is_coin(instrument)) {
         // Coin news comes from one general feed, fetched once for all coins and matched to each.
         if (m_crypto_news && fresh(m_crypto_news_fetched, NEWS_LIFE, now))
             return then(store_news(instrument, *m_crypto_news, Keep::RelevantOnly));

@@ -12,12 +12,12 @@ constexpr Millis FX_RETRY = 60 * MINUTE;
 
 } // namespace
 
-Millis quote_life(const rpc::CatalogInstrument& instrument) {
-    return rpc::is_coin(instrument) ? COIN_QUOTE_LIFE : SHARE_QUOTE_LIFE;
+Millis quote_life(const market::CatalogInstrument& instrument) {
+    return market::is_coin(instrument) ? COIN_QUOTE_LIFE : SHARE_QUOTE_LIFE;
 }
 
-Millis candle_life(const rpc::CatalogInstrument& instrument) {
-    return rpc::is_coin(instrument) ? COIN_CANDLE_LIFE : SHARE_CANDLE_LIFE;
+Millis candle_life(const market::CatalogInstrument& instrument) {
+    return market::is_coin(instrument) ? COIN_CANDLE_LIFE : SHARE_CANDLE_LIFE;
 }
 
 bool fresh(Millis fetched_at, Millis life, Millis now) {

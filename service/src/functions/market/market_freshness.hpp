@@ -19,9 +19,9 @@ constexpr Millis NEWS_LIFE = 30 * MINUTE;
 constexpr Millis DOWN_PAUSE = MINUTE / 2;
 
 // How long a fetched price stands.
-Millis quote_life(const rpc::CatalogInstrument& instrument);
+Millis quote_life(const market::CatalogInstrument& instrument);
 // Candles of past days never change; today's bar does, so it is fetched again after this long.
-Millis candle_life(const rpc::CatalogInstrument& instrument);
+Millis candle_life(const market::CatalogInstrument& instrument);
 
 // Whether something fetched at `fetched_at` still stands at `now`.
 bool fresh(Millis fetched_at, Millis life, Millis now);

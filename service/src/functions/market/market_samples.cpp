@@ -18,7 +18,7 @@ std::vector<std::string> sample_parts(const Origins& origins) {
     return parts;
 }
 
-ApiResult<CandleFill> make_sample_candles(db::Database& db, const rpc::CatalogInstrument& instrument,
+ApiResult<CandleFill> make_sample_candles(db::Database& db, const market::CatalogInstrument& instrument,
                                           const std::string& today, Origins& origins) {
     auto fill = NEUGEUT_TRY(fill_candles(db, instrument, today));
     NEUGEUT_TRY(mark_sample(db, instrument.id, Dataset::Candles));
@@ -26,7 +26,7 @@ ApiResult<CandleFill> make_sample_candles(db::Database& db, const rpc::CatalogIn
     return fill;
 }
 
-ApiResult<int> make_sample_news(db::Database& db, const rpc::CatalogInstrument& instrument, Millis now,
+ApiResult<int> make_sample_news(db::Database& db, const market::CatalogInstrument& instrument, Millis now,
                                 Origins& origins) {
     auto added = NEUGEUT_TRY(fill_news(db, instrument, now));
     NEUGEUT_TRY(mark_sample(db, instrument.id, Dataset::News));
@@ -38,7 +38,7 @@ ApiResult<json> sample_quotes(db::Database& db, const std::vector<std::int64_t>&
     std::string today = day_key_of(now);
     json quotes = json::object(), missing = json::array(), samples = json::object();
     for (std::int64_t id : held) {
-        const auto* instrument = rpc::catalog_instrument(id);
+        const auto* instrument = market::catalog_instrument(id);
         if (!instrument) {
             missing.push_back(json{{"instrument_id", id}, {"reason", "unknown_instrument"}});
             continue;
@@ -73,7 +73,7 @@ ApiResult<json> sample_quotes(db::Database& db, const std::vector<std::int64_t>&
         {"samples", samples}, {"source", SAMPLE_SOURCE}};
 }
 
-ApiResult<json> sample_sync(db::Database& db, const rpc::CatalogInstrument& instrument, Millis now) {
+ApiResult<json> sample_sync(db::Database& db, const market::CatalogInstrument& instrument, Millis now) {
     std::string today = day_key_of(now);
     CandleFill fill{add_days(today, -CANDLE_DAYS), today, 0};
     auto origins = NEUGEUT_TRY(origins_of(db, instrument.id));

@@ -33,14 +33,15 @@ std::vector<std::string> sample_parts(const Origins& origins);
 
 // Fills the instrument's generated candles up to today, or its week of generated news, records them as
 // sample data and notes that in `origins`.
-ApiResult<CandleFill> make_sample_candles(db::Database& db, const rpc::CatalogInstrument& instrument,
+ApiResult<CandleFill> make_sample_candles(db::Database& db, const market::CatalogInstrument& instrument,
                                           const std::string& today, Origins& origins);
-ApiResult<int> make_sample_news(db::Database& db, const rpc::CatalogInstrument& instrument, Millis now,
+ApiResult<int> make_sample_news(db::Database& db, const market::CatalogInstrument& instrument, Millis now,
                                 Origins& origins);
 
 // The answers of invest-quotes and invest-sync when the service runs without sources: generated data,
 // except that real candles kept from an earlier run stay as they are.
 ApiResult<nlohmann::json> sample_quotes(db::Database& db, const std::vector<std::int64_t>& held, Millis now);
-ApiResult<nlohmann::json> sample_sync(db::Database& db, const rpc::CatalogInstrument& instrument, Millis now);
+ApiResult<nlohmann::json> sample_sync(db::Database& db, const market::CatalogInstrument& instrument,
+                                      Millis now);
 
 } // namespace neugeut::service::functions

@@ -81,7 +81,7 @@ ApiResult<std::optional<std::string>> last_candle_day(db::Database& db, std::int
 }
 
 ApiResult<int> store_real_candles(db::Database& db, std::int64_t instrument_id,
-                                  const std::vector<rpc::Candle>& bars, const std::string& source,
+                                  const std::vector<market::Candle>& bars, const std::string& source,
                                   Millis now) {
     auto state = NEUGEUT_TRY(data_state(db, instrument_id, Dataset::Candles));
     db::Transaction transaction(db);
@@ -105,7 +105,7 @@ ApiResult<int> store_real_candles(db::Database& db, std::int64_t instrument_id,
     return added;
 }
 
-ApiResult<int> store_real_news(db::Database& db, const rpc::CatalogInstrument& instrument,
+ApiResult<int> store_real_news(db::Database& db, const market::CatalogInstrument& instrument,
                                std::vector<sources::Article> articles, Keep keep, const std::string& source,
                                Millis now) {
     auto state = NEUGEUT_TRY(data_state(db, instrument.id, Dataset::News));

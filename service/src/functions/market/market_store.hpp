@@ -38,14 +38,14 @@ ApiResult<std::optional<std::string>> last_candle_day(db::Database& db, std::int
 // records the source. Sample bars stored before are dropped first, so real and made-up bars never mix.
 // Answers how many days were new.
 ApiResult<int> store_real_candles(db::Database& db, std::int64_t instrument_id,
-                                  const std::vector<rpc::Candle>& bars, const std::string& source,
+                                  const std::vector<market::Candle>& bars, const std::string& source,
                                   Millis now);
 
 // Stores the articles not stored yet (by address) with the marks of news_rules, and records the source;
 // sample items stored before are dropped first. With `relevant_only`, articles that are not about the
 // instrument are not kept at all (coin news comes from one general feed). Answers how many were added.
 enum class Keep { All, RelevantOnly };
-ApiResult<int> store_real_news(db::Database& db, const rpc::CatalogInstrument& instrument,
+ApiResult<int> store_real_news(db::Database& db, const market::CatalogInstrument& instrument,
                                std::vector<sources::Article> articles, Keep keep, const std::string& source,
                                Millis now);
 

@@ -89,7 +89,7 @@ const std::vector<EventRule>& event_rules() {
 
 } // namespace
 
-std::vector<std::string> english_names(const rpc::CatalogInstrument& instrument) {
+std::vector<std::string> english_names(const market::CatalogInstrument& instrument) {
     std::vector<std::string> names;
     auto add = [&](std::string_view word) {
         if (is_latin(word) && std::find(names.begin(), names.end(), word) == names.end())
@@ -111,7 +111,7 @@ bool mentions(std::string_view text, const std::vector<std::string>& names) {
     });
 }
 
-NewsMarks mark_article(const rpc::CatalogInstrument& instrument, const sources::Article& article) {
+NewsMarks mark_article(const market::CatalogInstrument& instrument, const sources::Article& article) {
     NewsMarks marks;
     auto names = english_names(instrument);
     marks.relevant = mentions(article.headline, names) || mentions(first_sentence(article.summary), names);

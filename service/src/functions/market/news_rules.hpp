@@ -15,7 +15,7 @@
 namespace neugeut::service::functions {
 
 // The words that name the instrument in English news: its symbol and its Latin-letter keywords.
-std::vector<std::string> english_names(const rpc::CatalogInstrument& instrument);
+std::vector<std::string> english_names(const market::CatalogInstrument& instrument);
 
 // Whether the text names one of them as a whole word: a name of five letters or more in any case
 // ("Bitcoin", "bitcoin", "Apple's"; never "pineapple"), a shorter one as given or in capitals ("Meta",
@@ -31,7 +31,7 @@ struct NewsMarks {
 // 1. Relevant: the headline names the instrument, or the first sentence of the summary does.
 // 2. Event: the first rule whose words the headline holds (earnings, deals, legal matters, buybacks and
 //    dividends, listings and funds, hacks; rating changes and launches); the first five make it "high".
-NewsMarks mark_article(const rpc::CatalogInstrument& instrument, const sources::Article& article);
+NewsMarks mark_article(const market::CatalogInstrument& instrument, const sources::Article& article);
 
 // Two headlines tell the same story when their words are the same, or when both have four words or more
 // and 80 % of the shorter one's words are in the other.

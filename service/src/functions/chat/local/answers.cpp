@@ -232,7 +232,7 @@ ApiResult<ReplyPart> trade_answer(const UserContext& context) {
         if (!at || day_key_of(*at, SEOUL_OFFSET_MINUTES).substr(0, 7) != month)
             continue;
         (t.side == "sell" ? sells : buys)++;
-        const auto* instrument = rpc::catalog_instrument(t.instrument_id);
+        const auto* instrument = market::catalog_instrument(t.instrument_id);
         std::string what = std::string(instrument ? instrument->name_ko : "종목") + " " + side_label(t.side);
         std::string reason = t.reason ? tidy(*t.reason) : "";
         if (reason.empty()) {

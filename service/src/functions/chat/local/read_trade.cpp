@@ -13,7 +13,7 @@ namespace neugeut::service::functions::reading {
 
 std::optional<InstrumentHit> instrument_in(const Clause& clause) {
     std::optional<InstrumentHit> best;
-    for (const auto& instrument : rpc::instrument_catalog()) {
+    for (const auto& instrument : market::instrument_catalog()) {
         std::vector<std::string> names = {instrument.name_ko, instrument.symbol, instrument.name};
         names.insert(names.end(), instrument.aliases.begin(), instrument.aliases.end());
         for (const auto& name : names) {
@@ -53,7 +53,7 @@ std::optional<Intent> read_trade(const Clause& clause, std::string_view today) {
         trade.side = "initial";
     else
         return std::nullopt;
-    const rpc::CatalogInstrument* known = rpc::catalog_instrument(instrument->id);
+    const market::CatalogInstrument* known = market::catalog_instrument(instrument->id);
     std::u32string symbol = decode_utf8(lower_ascii(known ? known->symbol : ""));
     for (const auto& n : clause.numbers) {
         bool counted =

@@ -80,7 +80,7 @@ ApiResult<std::optional<RecordRef>> RecordFinder::find_trade(const ForgetIntent&
     const auto* list = NEUGEUT_TRY(trades());
     for (auto it = list->rbegin(); it != list->rend(); ++it)
         if (forget.instrument_id && it->instrument_id == *forget.instrument_id) {
-            const auto* instrument = rpc::catalog_instrument(it->instrument_id);
+            const auto* instrument = market::catalog_instrument(it->instrument_id);
             std::string name = instrument ? instrument->name_ko : "종목";
             auto day = day_key_of(parse_instant(it->traded_at).value_or(0), 9 * 60);
             return std::optional<RecordRef>(RecordRef{"trades",

@@ -92,7 +92,7 @@ ApiResult<std::optional<ReplyPart>> Resolver::part(const WebtoonIntent& webtoon)
 }
 
 ApiResult<std::optional<ReplyPart>> Resolver::part(const TradeIntent& trade) {
-    const auto* instrument = rpc::catalog_instrument(trade.instrument_id);
+    const auto* instrument = market::catalog_instrument(trade.instrument_id);
     if (!instrument)
         return std::optional<ReplyPart>();
     std::string name = instrument->name_ko;

@@ -219,11 +219,11 @@ class Args {
     std::string m_problem;
 };
 
-const rpc::CatalogInstrument* instrument_named(std::string_view name) {
+const market::CatalogInstrument* instrument_named(std::string_view name) {
     std::string wanted = squeezed(name);
     if (wanted.empty())
         return nullptr;
-    for (const auto& instrument : rpc::instrument_catalog()) {
+    for (const auto& instrument : market::instrument_catalog()) {
         std::vector<std::string> names = {instrument.name_ko, instrument.symbol, instrument.name};
         names.insert(names.end(), instrument.aliases.begin(), instrument.aliases.end());
         for (const auto& n : names)

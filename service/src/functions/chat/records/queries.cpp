@@ -251,7 +251,7 @@ ApiResult<std::optional<RecordRef>> newest_record(db::Database& db, const std::s
             "SELECT id, created_at, instrument_id, side, quantity, traded_at FROM trades "
             "WHERE user_id = ? ORDER BY created_at DESC LIMIT 1",
             {user}, [&](db::Statement& row) {
-                const auto* instrument = rpc::catalog_instrument(row.integer(2));
+                const auto* instrument = market::catalog_instrument(row.integer(2));
                 std::string name = instrument ? instrument->name_ko : "종목";
                 found = RecordRef{
                     "trades", text_of(row, 0),

@@ -62,7 +62,7 @@ class PriceSource {
     virtual void quotes(std::vector<std::string> codes, QuotesDone done) = 0;
 
     // Daily bars from `from_day` up to `today` (UTC day keys), oldest first.
-    using CandlesDone = std::function<void(SourceResult<std::vector<rpc::Candle>>)>;
+    using CandlesDone = std::function<void(SourceResult<std::vector<market::Candle>>)>;
     virtual void daily_candles(std::string code, std::string from_day, std::string today,
                                CandlesDone done) = 0;
 };

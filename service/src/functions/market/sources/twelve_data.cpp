@@ -69,17 +69,17 @@ SourceResult<std::map<std::string, LiveQuote>> parse_twelve_data_quotes(const js
     return quotes;
 }
 
-SourceResult<std::vector<rpc::Candle>> parse_twelve_data_series(const json& body) {
+SourceResult<std::vector<market::Candle>> parse_twelve_data_series(const json& body) {
     if (auto failure = twelve_data_error(body)) {
         // A range without trading days is an error to Twelve Data and simply nothing to us.
         if (body.value("code", 0) == 400 &&
             body.value("message", std::string()).find("No data") != std::string::npos)
-            return std::vector<rpc::Candle>{};
+            return std::vector<market::Candle>{};
         return Unexpected<SourceFailure>{*failure};
     }
     if (!body.is_object() || !body.contains("values") || !body["values"].is_array())
         return source_failure(SourceProblem::BadAnswer, "Twelve Data: 시계열에 values가 없어요");
-    std::vector<rpc::Candle> candles;
+    std::vector<market::Candle> candles;
     for (const auto& bar : body["values"]) {
         if (!bar.is_object())
             return source_failure(SourceProblem::BadAnswer, "Twelve Data: 봉이 객체가 아니에요");
@@ -90,8 +90,8 @@ SourceResult<std::vector<rpc::Candle>> parse_twelve_data_series(const json& body
         auto close = number_of(bar.value("close", json()));
         if (!is_day_key(day) || !open || !high || !low || !close)
             return source_failure(SourceProblem::BadAnswer, "Twelve Data: 봉 값이 빠졌어요");
-        candles.push_back(
-            rpc::Candle{day, *open, *high, *low, *close, number_of(bar.value("volume", json())).value_or(0)});
+        candles.push_back(market::Candle{day, *open, *high, *low, *close,
+                                         number_of(bar.value("volume", json())).value_or(0)});
     }
     std::sort(candles.begin(), candles.end(), [](const auto& a, const auto& b) { return a.date < b.date; });
     return candles;
@@ -158,7 +158,7 @@ void TwelveDataSource::daily_candles(std::string symbol, std::string from_day, s
         auto candles = parse_twelve_data_series(*body);
         if (!candles)
             return done(Unexpected<SourceFailure>{without_key(candles.error(), m_key)});
-        std::erase_if(*candles, [&](const rpc::Candle& c) { return c.date < from_day || c.date > today; });
+        std::erase_if(*candles, [&](const market::Candle& c) { return c.date < from_day || c.date > today; });
         done(std::move(candles));
     });
 }

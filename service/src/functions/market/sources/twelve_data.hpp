@@ -37,6 +37,6 @@ class TwelveDataSource final : public PriceSource {
 // Twelve Data's error objects ({code, message, status: "error"}) as a failure; none for any other JSON.
 std::optional<SourceFailure> twelve_data_error(const nlohmann::json& body);
 SourceResult<std::map<std::string, LiveQuote>> parse_twelve_data_quotes(const nlohmann::json& body);
-SourceResult<std::vector<rpc::Candle>> parse_twelve_data_series(const nlohmann::json& body);
+SourceResult<std::vector<market::Candle>> parse_twelve_data_series(const nlohmann::json& body);
 
 } // namespace neugeut::service::functions::sources

@@ -60,9 +60,9 @@ SourceResult<std::map<std::string, LiveQuote>> parse_upbit_tickers(const std::st
     return quotes;
 }
 
-SourceResult<std::vector<rpc::Candle>> parse_upbit_candles(const std::string& body) {
+SourceResult<std::vector<market::Candle>> parse_upbit_candles(const std::string& body) {
     auto list = NEUGEUT_TRY(array_body(body));
-    std::vector<rpc::Candle> candles;
+    std::vector<market::Candle> candles;
     for (const auto& item : list) {
         if (!item.is_object())
             return source_failure(SourceProblem::BadAnswer, "Upbit: 캔들이 객체가 아니에요");
@@ -74,7 +74,7 @@ SourceResult<std::vector<rpc::Candle>> parse_upbit_candles(const std::string& bo
         auto volume = number_of(item.value("candle_acc_trade_volume", json()));
         if (at.size() < 10 || !is_day_key(at.substr(0, 10)) || !open || !high || !low || !close)
             return source_failure(SourceProblem::BadAnswer, "Upbit: 캔들 값이 빠졌어요");
-        candles.push_back(rpc::Candle{at.substr(0, 10), *open, *high, *low, *close, volume.value_or(0)});
+        candles.push_back(market::Candle{at.substr(0, 10), *open, *high, *low, *close, volume.value_or(0)});
     }
     return candles;
 }
@@ -135,7 +135,7 @@ void UpbitSource::daily_candles(std::string market, std::string from_day, std::s
             auto from = parse_instant(from_day), to = parse_instant(today);
             return from && to ? static_cast<int>((*to - *from) / 86400000) + 1 : CANDLES_PER_PAGE;
         }();
-        std::vector<rpc::Candle> all;
+        std::vector<market::Candle> all;
         std::string before;
         while (wanted > 0) {
             int count = std::min(wanted, CANDLES_PER_PAGE);

@@ -32,6 +32,6 @@ class UpbitSource final : public PriceSource {
 // The documented answers, read (exposed for the tests of the source's shapes).
 SourceResult<std::map<std::string, LiveQuote>> parse_upbit_tickers(const std::string& body);
 // Bars as Upbit sends them, newest first.
-SourceResult<std::vector<rpc::Candle>> parse_upbit_candles(const std::string& body);
+SourceResult<std::vector<market::Candle>> parse_upbit_candles(const std::string& body);
 
 } // namespace neugeut::service::functions::sources
