@@ -56,6 +56,7 @@ struct Transfer {
     // download
     std::uint64_t max_bytes = 0;
     std::uint64_t received = 0;
+    bool too_large = false;
     int fd = -1;
     int write_error = 0;
     DownloadListener* listener = nullptr;

@@ -254,7 +254,7 @@ TEST_F(UpdateChannel, RefusesWhatItMustNotInstallAndLeavesTheInstallationAsItWas
         {"a link that looks inside but goes out through another link",
          [&] {
              offer("0.2.0", "r.tar.gz",
-                   publish("r.tar.gz", "0.2.0", maker, false,
+                   publish("r.tar.gz", "0.2.0", maker, SignatureForm::Prehashed,
                            "mkdir a && ln -s . a/b && ln -s a/b/b/b/../../../.. up"));
          },
          "압축을 풀지 못했어요: 번들 밖을 가리키는 링크가 있어요 (up)"},
@@ -281,11 +281,15 @@ TEST_F(UpdateChannel, RefusesAnArchiveOrABundleLargerThanItMayBe) {
     };
     const std::vector<Case> cases = {
         {"past the ceiling, with its length announced",
-         [&] { offer("0.2.0", "big.tar.gz", publish("big.tar.gz", "0.2.0", maker, false, noise)); },
+         [&] {
+             offer("0.2.0", "big.tar.gz",
+                   publish("big.tar.gz", "0.2.0", maker, SignatureForm::Prehashed, noise));
+         },
          "): 파일이 너무 커요"},
         {"past the ceiling, without a length",
          [&] {
-             offer("0.2.0", "big-open.tar.gz", publish("big-open.tar.gz", "0.2.0", maker, false, noise));
+             offer("0.2.0", "big-open.tar.gz",
+                   publish("big-open.tar.gz", "0.2.0", maker, SignatureForm::Prehashed, noise));
              server->serve("/big-open.tar.gz",
                            Served{read_file(folder / "make-big-open.tar.gz/big-open.tar.gz"), false, {}});
          },
@@ -304,7 +308,8 @@ TEST_F(UpdateChannel, RefusesAnArchiveOrABundleLargerThanItMayBe) {
         {"unpacking past the ceiling",
          [&] {
              offer("0.2.0", "zeros.tar.gz",
-                   publish("zeros.tar.gz", "0.2.0", maker, false, "head -c 2000000 /dev/zero > share/zeros"));
+                   publish("zeros.tar.gz", "0.2.0", maker, SignatureForm::Prehashed,
+                           "head -c 2000000 /dev/zero > share/zeros"));
          },
          "압축을 풀지 못했어요: 풀면 너무 커요"},
     };
