@@ -10,6 +10,7 @@ import {
   type LedgerEntry,
   type NewLedgerEntry,
 } from './ledger';
+import sharedPeriods from './cases/ledger-periods.json';
 
 describe('periodFor', () => {
   it.each([
@@ -55,6 +56,22 @@ describe('periodFor', () => {
       }
       previous = period;
     }
+  });
+});
+
+// The shared table the service's copy of the rule (the chat's "이번 달" and budgets) runs too.
+describe('the shared ledger-month table', () => {
+  it.each(Object.entries(sharedPeriods.months))('start day %s: every day of two years', (start, months) => {
+    let checked = 0;
+    for (const [from = '', to = ''] of months) {
+      for (let day = Date.parse(from); day <= Date.parse(to); day += 86_400_000) {
+        const key = new Date(day).toISOString().slice(0, 10);
+        if (key < sharedPeriods.days.from || key > sharedPeriods.days.to) continue;
+        expect(periodFor(key, Number(start)), key).toEqual({ from, to });
+        checked += 1;
+      }
+    }
+    expect(checked).toBe(731);
   });
 });
 

@@ -8,7 +8,9 @@
 #include "functions/market/market.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
+#include <fstream>
 #include <set>
 
 using namespace neugeut::service;
@@ -94,6 +96,28 @@ TEST(LedgerPeriod, StartDayShiftsTheMonth) {
         EXPECT_EQ(period.from, c.from) << c.day << " " << c.start;
         EXPECT_EQ(period.to, c.to) << c.day << " " << c.start;
     }
+}
+
+// The screens own the ledger month; the chat's copy answers "이번 달" and budgets with it, so it runs the
+// screens' own table: every day of two years (leap day and month ends included) for every start day.
+TEST(LedgerPeriod, AgreesWithTheScreensOnEveryDayAndStartDay) {
+    std::ifstream file(NEUGEUT_SOURCE_DIR "/ui/money/cases/ledger-periods.json");
+    ASSERT_TRUE(file) << "missing the shared cases ui/money/cases/ledger-periods.json";
+    const auto cases = nlohmann::json::parse(file);
+    const std::string first = cases.at("days").at("from"), last = cases.at("days").at("to");
+    int checked = 0;
+    for (const auto& [start, months] : cases.at("months").items()) {
+        for (const auto& month : months) {
+            const std::string from = month.at(0), to = month.at(1);
+            for (std::string day = std::max(from, first); day <= to && day <= last; day = add_days(day, 1)) {
+                const auto period = ledger_period(day, std::stoi(start));
+                ASSERT_EQ(period.from + " ~ " + period.to, from + " ~ " + to)
+                    << day << " starting on " << start;
+                ++checked;
+            }
+        }
+    }
+    EXPECT_EQ(checked, 31 * 731);
 }
 
 TEST(GameCatalog, EveryChampionOnceWithTheGamesKey) {

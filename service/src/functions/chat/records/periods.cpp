@@ -22,13 +22,17 @@ std::string normalised_date(int year, int month, int day) {
 } // namespace
 
 LedgerPeriod ledger_period(std::string_view day, int start_day) {
-    int year = std::atoi(std::string(day.substr(0, 4)).c_str());
+    // A stored start day outside 1-31 means nothing sensible; it counts as unset, as on the screens.
+    if (start_day < 1 || start_day > 31)
+        start_day = 1;
+    const int year = std::atoi(std::string(day.substr(0, 4)).c_str());
     int month = std::atoi(std::string(day.substr(5, 2)).c_str());
-    int date = std::atoi(std::string(day.substr(8, 2)).c_str());
-    if (date < start_day)
+    // Starts grow with the month, so the month holding the day is the latest one starting on or before
+    // it; a start past a short month's end spills into the next month, so it can be two months back.
+    while (normalised_date(year, month, start_day) > day)
         --month;
     return LedgerPeriod{normalised_date(year, month, start_day),
-                        normalised_date(year, month + 1, start_day - 1)};
+                        add_days(normalised_date(year, month + 1, start_day), -1)};
 }
 
 void NewSpending::add(const LedgerIntent& entry) {
