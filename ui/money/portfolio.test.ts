@@ -1,7 +1,26 @@
 import { describe, expect, it } from 'vitest';
 import { computePositions, roundHalfUp, valuePortfolio, valuePosition, type Trade } from './portfolio';
 import { instrument, trade } from './tradeFixtures';
+import sharedFold from './cases/trade-fold.json';
 import { formatPercent, formatPrice, formatQuantity, formatRate, formatSignedPrice, formatSignedWon } from './priceTexts';
+
+// The shared table the service's copy of the fold (the chat's over-sell refusal) runs too.
+describe('the shared trade-fold table', () => {
+  it.each(sharedFold.cases)('$name', ({ trades, held }) => {
+    const journal: Trade[] = trades.map((t, i) => ({
+      id: String(i),
+      instrument_id: String(('instrument_id' in t ? t.instrument_id : undefined) ?? 1),
+      side: t.side === 'sell' ? 'sell' : t.side === 'initial' ? 'initial' : 'buy',
+      quantity: t.quantity,
+      price: 100,
+      fee: 0,
+      traded_at: t.traded_at,
+      reason: null,
+    }));
+    const position = computePositions(journal).find((p) => p.instrumentId === '1');
+    expect((position?.quantity ?? 0) + 0).toBe(held);
+  });
+});
 
 describe('computePositions', () => {
   it.each<[string, Trade[], Array<[string, number, number, number]>]>([

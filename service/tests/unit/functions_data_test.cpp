@@ -2,6 +2,7 @@
 #include "functions/chat/local/wording.hpp"
 #include "functions/chat/records/numbers.hpp"
 #include "functions/chat/records/periods.hpp"
+#include "functions/chat/records/queries.hpp"
 #include "functions/chat/records/summaries.hpp"
 #include "functions/game/game_catalog.hpp"
 #include "functions/korean.hpp"
@@ -118,6 +119,23 @@ TEST(LedgerPeriod, AgreesWithTheScreensOnEveryDayAndStartDay) {
         }
     }
     EXPECT_EQ(checked, 31 * 731);
+}
+
+// The chat refuses to record a sale of more than is held; what is held is folded as the investment page
+// folds it, so the two run one table.
+TEST(HeldQuantity, AgreesWithTheScreensFold) {
+    std::ifstream file(NEUGEUT_SOURCE_DIR "/ui/money/cases/trade-fold.json");
+    ASSERT_TRUE(file) << "missing the shared cases ui/money/cases/trade-fold.json";
+    const auto table = nlohmann::json::parse(file);
+    ASSERT_FALSE(table.at("cases").empty());
+    for (const auto& c : table.at("cases")) {
+        std::vector<Trade> trades;
+        for (const auto& t : c.at("trades"))
+            trades.push_back(Trade{std::to_string(trades.size()), t.value("instrument_id", std::int64_t{1}),
+                                   t.at("side").get<std::string>(), t.at("traded_at").get<std::string>(),
+                                   t.at("quantity").get<double>(), 100.0, std::nullopt});
+        EXPECT_EQ(held_quantity(trades, 1), c.at("held").get<double>()) << c.at("name");
+    }
 }
 
 TEST(GameCatalog, EveryChampionOnceWithTheGamesKey) {
