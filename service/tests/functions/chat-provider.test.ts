@@ -211,6 +211,15 @@ describe('a reply from the model', () => {
     await vi.waitFor(() => expect(service.errorOutput()).toContain('not JSON'), { timeout: 10_000 });
   });
 
+  it('keeps a reply with U+0000 whole, the character shown and stored as a replacement mark', async () => {
+    const { client, token } = await account();
+    fake.answer('영 문자', { steps: [start, text('앞\u0000뒤'), text(' 끝'), stop(), usage(10, 3), done] });
+    const events = await talk(token, '영 문자');
+    expect(textOf(events)).toBe('앞\uFFFD뒤 끝');
+    const { data } = await client.from('messages').select('content').eq('role', 'assistant');
+    expect(data).toEqual([{ content: '앞\uFFFD뒤 끝' }]);
+  });
+
   it('reads a whole completion from a provider that ignores the stream asked for', async () => {
     const { client, token } = await account();
     const completion = {

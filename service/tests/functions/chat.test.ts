@@ -100,6 +100,7 @@ describe('chat stream', () => {
       { name: 'no message', token: owner.token, body: { client: 'desktop' }, status: 400 },
       { name: 'a blank message', token: owner.token, body: { message: ' \n ' }, status: 400 },
       { name: 'a message of 4001 characters', token: owner.token, body: { message: '가'.repeat(4001) }, status: 400 },
+      { name: 'a message with U+0000, which PostgreSQL cannot store', token: owner.token, body: { message: '점심\u00009천원' }, status: 400 },
       { name: 'a malformed conversation id', token: owner.token, body: { message: '안녕', conversationId: 'x' }, status: 400 },
       { name: "another user's conversation", token: owner.token, body: { message: '안녕', conversationId: theirs }, status: 404 },
     ];
@@ -186,6 +187,27 @@ describe('what the local assistant records', () => {
     const weekday = new Date(`${dayKey()}T00:00:00Z`).getUTCDay();
     const webtoons = await chat(service.url, token, '오늘 뭐 봐?');
     expect(webtoons.text).toContain(weekday === 3 || weekday === 0 ? '화산귀환이야' : '올라오는 웹툰이 없네');
+  });
+});
+
+describe('a sale of more than is held', () => {
+  it('is not proposed: the reply says how much the journal holds, and a sale within it is', async () => {
+    const { client, token } = await account();
+    await client.from('trades').insert([
+      { instrument_id: 1, side: 'buy', quantity: 0.5, price: 90000000, traded_at: `${dayKey(-3)}T01:00:00Z` },
+      { instrument_id: 1, side: 'sell', quantity: 0.2, price: 95000000, traded_at: `${dayKey(-2)}T01:00:00Z` },
+    ]);
+    const tooMuch = await chat(service.url, token, '비트코인 0.5개 1억에 팔았어');
+    expect(eventsNamed(tooMuch, 'action')).toEqual([]);
+    expect(tooMuch.text).toContain('0.3개밖에 없어서 0.5개 매도는 못 적어');
+    const { count } = await client.from('pending_actions').select('id', { count: 'exact', head: true });
+    expect(count).toBe(0);
+
+    const within = await chat(service.url, token, '비트코인 0.3개 1억에 팔았어');
+    const actions = eventsNamed(within, 'action');
+    expect(actions.map((a) => [a.kind, a.status])).toEqual([['trade', 'pending']]);
+    const { data: pending } = await client.from('pending_actions').select('payload').eq('id', actions[0]!.id as string).single();
+    expect(pending!.payload).toMatchObject({ side: 'sell', quantity: 0.3 });
   });
 });
 
