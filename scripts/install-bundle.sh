@@ -26,7 +26,8 @@ if [ "${1:-}" = "--uninstall" ]; then
   [ "$(readlink "$bin/neugeut-desktop" 2>/dev/null)" = "$root/current/bin/neugeut-desktop" ] && rm -f "$bin/neugeut-desktop"
   find "$data/icons/hicolor" -name 'app.neugeut.desktop.*' -delete 2>/dev/null || true
   refresh_menu
-  echo "느긋살이를 지웠어요. 로컬 서비스의 데이터(${data}/neugeut)는 그대로 있어요."
+  echo "느긋살이를 지웠어요. 로컬 서비스의 데이터(${data}/neugeut)와 화면의 저장된 설정(${data}/app.neugeut.desktop)은 그대로 있어요."
+  echo "이것까지 지우려면: rm -rf \"${data}/neugeut\" \"${data}/app.neugeut.desktop\""
   exit 0
 fi
 
@@ -39,11 +40,42 @@ case "$version" in
   "" | *[!0-9A-Za-z.+-]*) echo "설치하지 못했어요: 번들의 버전을 읽지 못했어요 ($here/bundle.json)" >&2; exit 1 ;;
 esac
 
-# The libraries the application needs come from the system.
+# The libraries the application needs come from the system. Every library the two programs link
+# directly, with the Debian package that has it (a test keeps this list in step with the binaries); a
+# missing library pulled in by one of them is named as it is.
+LIBRARY_PACKAGES="
+libX11.so.6 libx11-6
+libarchive.so.13 libarchive13
+libboost_url.so.1.81.0 libboost-url1.81.0
+libc.so.6 libc6
+libcrypto.so.3 libssl3
+libcurl.so.4 libcurl4
+libdbusmenu-glib.so.4 libdbusmenu-glib4
+libgcc_s.so.1 libgcc-s1
+libgdk-3.so.0 libgtk-3-0
+libgdk_pixbuf-2.0.so.0 libgdk-pixbuf-2.0-0
+libgio-2.0.so.0 libglib2.0-0
+libglib-2.0.so.0 libglib2.0-0
+libgobject-2.0.so.0 libglib2.0-0
+libgtk-3.so.0 libgtk-3-0
+libjavascriptcoregtk-4.1.so.0 libjavascriptcoregtk-4.1-0
+libm.so.6 libc6
+libpq.so.5 libpq5
+libsodium.so.23 libsodium23
+libsoup-3.0.so.0 libsoup-3.0-0
+libsqlite3.so.0 libsqlite3-0
+libssl.so.3 libssl3
+libstdc++.so.6 libstdc++6
+libwebkit2gtk-4.1.so.0 libwebkit2gtk-4.1-0
+"
 missing=$( (ldd "$here/bin/neugeut-desktop" "$here/bin/neugeut-service" 2>/dev/null || true) | sed -n 's/^\s*\(\S*\) => not found$/\1/p' | sort -u)
 if [ -n "$missing" ]; then
-  echo "먼저 이 라이브러리들이 필요해요 (Debian: sudo apt install libwebkit2gtk-4.1-0 libcurl4 libarchive13 libsodium23 libsqlite3-0 libpq5):" >&2
+  packages=$(for library in $missing; do
+    echo "$LIBRARY_PACKAGES" | awk -v so="$library" '$1 == so { print $2 }'
+  done | sort -u | tr '\n' ' ')
+  echo "먼저 이 라이브러리들이 필요해요:" >&2
   echo "$missing" | sed 's/^/  /' >&2
+  [ -n "$packages" ] && echo "Debian에서는: sudo apt install ${packages% }" >&2
   exit 1
 fi
 
