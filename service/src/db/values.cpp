@@ -2,8 +2,8 @@
 
 #include "clock.hpp"
 #include "crypto.hpp"
-#include "db/postgres_schema.hpp"
 #include "db/nul_text.hpp"
+#include "db/postgres_schema.hpp"
 
 #include <cctype>
 
