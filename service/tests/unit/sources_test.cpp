@@ -415,7 +415,7 @@ TEST(DataDragon, WrongTypesAreLeftOutAndFilesPastTheRealOnesRefused) {
     ASSERT_TRUE(data.has_value()) << data.error().message;
     ASSERT_EQ(data->champions.size(), 2u);
     const auto& odd = data->champions[1];
-    EXPECT_EQ(odd.name_en, "");
+    EXPECT_EQ(odd.name_en, "Odd"); // its English entry is no object: the game's name stands in
     EXPECT_TRUE(odd.tags.empty());
     EXPECT_EQ(odd.spells[0].name, "");
     EXPECT_EQ(odd.spells[3].cooldown, std::vector<double>{5});

@@ -104,7 +104,7 @@ Result<DragonData> parse_dragon_data(const std::string& version, const std::stri
         if (champion.name.empty())
             return fail("championFull.json: 이름이 없는 챔피언이 있어요: " + id.substr(0, MOST_NAME));
         const json* en = field_of(english["data"], id);
-        champion.name_en = en ? text(*en, "name") : id;
+        champion.name_en = en && en->is_object() ? text(*en, "name") : id;
         if (const json* tags = field_of(entry, "tags"); tags && tags->is_array())
             for (const auto& tag : *tags)
                 if (tag.is_string())
