@@ -54,6 +54,7 @@ target_sources(neugeut_service_core PRIVATE
   # What the functions keep of the outside sources, and the keys of those that need one.
   src/functions/source_cache.cpp
   src/functions/source_keys.cpp
+  src/functions/outside_json.cpp
   src/functions/market/instrument_catalog.cpp
   src/functions/market/market.cpp
   src/functions/market/market_store.cpp
@@ -66,6 +67,7 @@ target_sources(neugeut_service_core PRIVATE
   src/functions/market/invest.cpp
   # The outside market sources behind one seam.
   src/functions/market/sources/http_get.cpp
+  src/functions/market/sources/plausible.cpp
   src/functions/market/sources/upbit.cpp
   src/functions/market/sources/twelve_data.cpp
   src/functions/market/sources/ecb.cpp

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <ctime>
+#include <exception>
+#include <iostream>
 #include <thread>
 
 namespace neugeut::service::net {
@@ -54,7 +56,7 @@ void RateLimit::pause_for(Clock::duration pause) {
     m_tokens = 0;
 }
 
-Lane::Lane(unsigned threads) : m_pool(threads) {}
+Lane::Lane(std::string name, unsigned threads) : m_name(std::move(name)), m_pool(threads) {}
 
 Lane::~Lane() {
     m_cancel = true;
@@ -63,8 +65,16 @@ Lane::~Lane() {
 
 void Lane::post(std::function<void(const std::atomic<bool>& cancel)> work) {
     boost::asio::post(m_pool, [this, work = std::move(work)] {
-        if (!m_cancel)
+        if (m_cancel)
+            return;
+        try {
             work(m_cancel);
+        } catch (const std::exception& error) {
+            std::cerr << "neugeut-service: " << m_name << ": 작업이 예외로 멈췄어요: " << error.what()
+                      << '\n';
+        } catch (...) {
+            std::cerr << "neugeut-service: " << m_name << ": 작업이 예외로 멈췄어요\n";
+        }
     });
 }
 

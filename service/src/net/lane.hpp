@@ -10,6 +10,7 @@
 #include <chrono>
 #include <functional>
 #include <mutex>
+#include <string>
 
 namespace neugeut::service::net {
 
@@ -41,16 +42,20 @@ class RateLimit {
 
 class Lane {
   public:
-    explicit Lane(unsigned threads);
+    // `name` says whose lane it is on the service's error output.
+    Lane(std::string name, unsigned threads);
     // Cancels requests in flight and waits for the threads.
     ~Lane();
     Lane(const Lane&) = delete;
     Lane& operator=(const Lane&) = delete;
 
     // Runs the work on one of the lane's threads. The flag it gets turns true when the service stops.
+    // The work answers its own failures; anything it throws all the same is reported and goes no
+    // further, since an exception leaving a thread would end the whole service.
     void post(std::function<void(const std::atomic<bool>& cancel)> work);
 
   private:
+    std::string m_name;
     std::atomic<bool> m_cancel{false};
     boost::asio::thread_pool m_pool;
 };

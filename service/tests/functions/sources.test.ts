@@ -11,6 +11,7 @@ import {
   DRAGON_VERSION,
   type FakeSource,
   dayKey,
+  dragonFiles,
   sourceArgs,
   sourceKeyFile,
   startDataDragon,
@@ -19,6 +20,7 @@ import {
   startRecorder,
   startTwelveData,
   startUpbit,
+  todayKey,
   unreachableUrl,
   upbitClose,
 } from '../support/fakeSources';
@@ -309,6 +311,42 @@ describe('market data from the outside sources', () => {
     expect(later.quotes[String(APPLE)]).toMatchObject({ price: 268.56, source: 'Twelve Data' });
   });
 
+  it('takes an answer of another shape or with impossible values as that source failing, and lives on', async () => {
+    const service = await serviceWith(live);
+    const shares = await holder(service, [TESLA]);
+    expect((await sync(shares, TESLA)).candles.added).toBeGreaterThan(500);
+    const coins = await holder(service, [BITCOIN]);
+    const today = todayKey();
+    upbit.tamper = (request) =>
+      request.path === '/v1/ticker'
+        ? { body: [{ market: 'KRW-BTC', trade_date: Number(today.replaceAll('-', '')), trade_price: 1e308 }] }
+        : {
+            body: [
+              { market: 'KRW-BTC', candle_date_time_utc: `${today}T00:00:00`, opening_price: -5, high_price: 1, low_price: 2, trade_price: -1 },
+            ],
+          };
+    // Twelve Data's error object with a code in text and a message in a list, on an HTTP 200 as it sends them.
+    twelve.tamper = () => ({ body: { code: 'E500', message: ['Internal', 'error'], status: 'error' } });
+    try {
+      const shareQuotes = await quotes(shares);
+      // The last stored real close, said to be old.
+      expect(shareQuotes.quotes[String(TESLA)]).toMatchObject({ source: 'Twelve Data', stale: true });
+      const coinQuotes = await quotes(coins);
+      expect(coinQuotes.quotes).toEqual({});
+      expect(coinQuotes.missing).toEqual([{ instrument_id: BITCOIN, reason: 'no_price', detail: 'bad_answer' }]);
+      const coinSync = await sync(coins, BITCOIN);
+      expect(coinSync.candles.added).toBe(0);
+    } finally {
+      upbit.tamper = undefined;
+      twelve.tamper = undefined;
+    }
+    expect(service.process.exitCode).toBeNull();
+    expect(service.process.signalCode).toBeNull();
+    // The next look at the sources finds them well again.
+    const recovered = await quotes(coins);
+    expect(recovered.quotes[String(BITCOIN)]).toMatchObject({ source: 'Upbit', stale: false });
+  });
+
   it('offline answers the generated data marked as a sample, and real data replaces it once online', async () => {
     const dataDir = freshDataDir();
     const away = await serviceWith(offline, { dataDir });
@@ -387,6 +425,46 @@ describe('game data from Data Dragon', () => {
     const staleSkills = await gameInfo(later, 'op=champion&champion=Ahri');
     expect(staleSkills).toMatchObject({ stale: true });
     expect(staleSkills.info.spells[3].cooldown).toEqual([130, 115, 100]);
+  });
+
+  it('leaves out fields of another type, and refuses a file far past the real one for the sample data', async () => {
+    const files = dragonFiles();
+    const version = `/cdn/${DRAGON_VERSION}/data`;
+    const items = files[`${version}/ko_KR/item.json`] as { data: Record<string, { maps: object; gold: object }> };
+    items.data['1001']!.maps = { '12': 'true' };
+    items.data['2003']!.gold = { purchasable: 'yes', total: 50 };
+    const full = files[`${version}/ko_KR/championFull.json`] as { data: Record<string, Record<string, unknown>> };
+    full.data.Ahri!.passive = '정기 흡수';
+    full.data.Ahri!.tags = 'Mage';
+    const odd = await startDataDragon(files);
+    try {
+      const service = await serviceWith({ ...offline, ddragon: odd.url });
+      const { client } = await signedUpClient(service);
+      const shop = await gameInfo(client, 'op=items');
+      expect(shop).toMatchObject({ source: `Riot Data Dragon ${DRAGON_VERSION}`, stale: false });
+      expect(shop.items.map((i: { name: string }) => i.name)).toEqual(['라바돈의 죽음모자']);
+      const ahri = await gameInfo(client, 'op=champion&champion=Ahri');
+      expect(ahri.info.passive.name).toBe('');
+      expect(service.process.exitCode).toBeNull();
+    } finally {
+      await odd.close();
+    }
+
+    // 54 MB once took the service to 861 MB; a file some times the real one's size is refused whole.
+    const huge = dragonFiles();
+    const champions = huge[`${version}/ko_KR/championFull.json`] as { data: Record<string, { lore: string }> };
+    champions.data.Ahri!.lore = 'x'.repeat(9 * 1024 * 1024);
+    const big = await startDataDragon(huge);
+    try {
+      const service = await serviceWith({ ...offline, ddragon: big.url });
+      const { client } = await signedUpClient(service);
+      const list = await gameInfo(client, 'op=champions');
+      expect(list.source).toContain('샘플');
+      expect(list.champions.length).toBeGreaterThan(150);
+      expect(service.errorOutput()).toContain('Data Dragon');
+    } finally {
+      await big.close();
+    }
   });
 
   it('with nothing kept and Data Dragon down, answers the bundled sample data under its own stamp', async () => {

@@ -30,6 +30,8 @@ export interface FakeSource {
   mode: Mode;
   /** Where the source sends its callers while the mode is 'moved' (a 302 to the same path there). */
   movedTo: string;
+  /** A broken source: answers in place of the usual one while the mode is 'ok', unless it gives undefined. */
+  tamper?: (request: Recorded) => Reply | undefined;
   /** Requests waiting while the mode is 'held'. */
   held(): number;
   /** Answers every held request as the source normally would. */
@@ -77,7 +79,7 @@ async function startFake(answer: Answer, failure: (mode: Mode) => Reply): Promis
       send(response, { status: 302, body: '', headers: { location: fake.movedTo + (request.url ?? '/') } });
       return;
     }
-    send(response, fake.mode === 'ok' ? answer(recorded) : failure(fake.mode));
+    send(response, fake.mode === 'ok' ? (fake.tamper?.(recorded) ?? answer(recorded)) : failure(fake.mode));
   });
   await new Promise<void>((listening) => server.listen(0, '127.0.0.1', () => listening()));
   fake.url = `http://127.0.0.1:${(server.address() as AddressInfo).port}`;

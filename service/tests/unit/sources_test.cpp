@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <stdexcept>
+
 using namespace neugeut::service;
 using namespace neugeut::service::functions;
 using namespace neugeut::service::functions::sources;
@@ -164,6 +167,125 @@ TEST(Finnhub, CompanyNewsItems) {
     EXPECT_FALSE(parse_finnhub_news(R"({"error":"Invalid API key."})").has_value());
 }
 
+// An answer of another shape or with values no market can give is that source's failure: never a throw
+// (which would end the service), never a price taken as real.
+TEST(SourceAnswers, WrongTypesAndImplausibleValuesAreBadAnswers) {
+    const char* tickers[] = {
+        R"([{"market":"KRW-BTC","trade_date":20251120,"trade_price":135250000}])",
+        R"([{"market":"KRW-BTC","trade_date":["20251120"],"trade_price":135250000}])",
+        R"([{"market":7,"trade_date":"20251120","trade_price":135250000}])",
+        R"([5])",
+        R"([{"market":"KRW-BTC","trade_date":"20251120","trade_price":-135250000}])",
+        R"([{"market":"KRW-BTC","trade_date":"20251120","trade_price":1e308}])",
+        R"([{"market":"KRW-BTC","trade_date":"20251120","trade_price":2e12}])",
+        R"([{"market":"KRW-BTC","trade_date":"99991231","trade_price":135250000}])",
+        R"([{"market":"KRW-BTC","trade_date":"20251120","trade_price":135250000,"signed_change_rate":1e308}])",
+        R"([{"market":"KRW-BTC","trade_date":"20251120","trade_price":135250000,"signed_change_rate":-2}])",
+    };
+    for (const char* body : tickers) {
+        auto quotes = parse_upbit_tickers(body);
+        ASSERT_FALSE(quotes.has_value()) << body;
+        EXPECT_EQ(quotes.error().problem, SourceProblem::BadAnswer) << body;
+    }
+    std::string bar = R"("opening_price":100,"high_price":120,"low_price":90,"trade_price":110)";
+    const std::string candles[] = {
+        R"([{"candle_date_time_utc":20251120,)" + bar + "}]",
+        R"([{"candle_date_time_utc":{"day":"2025-11-20"},)" + bar + "}]",
+        R"([{"candle_date_time_utc":"2025-11-20T00:00:00","opening_price":-100,"high_price":120,"low_price":-150,"trade_price":110}])",
+        R"([{"candle_date_time_utc":"2025-11-20T00:00:00","opening_price":100,"high_price":80,"low_price":90,"trade_price":85}])",
+        R"([{"candle_date_time_utc":"2025-11-20T00:00:00","opening_price":100,"high_price":1e308,"low_price":90,"trade_price":110}])",
+        R"([{"candle_date_time_utc":"2025-11-20T00:00:00",)" + bar + R"(,"candle_acc_trade_volume":-1}])",
+        R"([{"candle_date_time_utc":"2025-11-20T00:00:00","opening_price":130,"high_price":120,"low_price":90,"trade_price":110}])",
+        R"([{"candle_date_time_utc":"1969-12-31T00:00:00",)" + bar + "}]",
+    };
+    for (const auto& body : candles) {
+        auto read = parse_upbit_candles(body);
+        ASSERT_FALSE(read.has_value()) << body;
+        EXPECT_EQ(read.error().problem, SourceProblem::BadAnswer) << body;
+    }
+
+    const char* quotes[] = {
+        R"({"symbol":"AAPL","close":"268.56","datetime":20251119})",
+        R"({"symbol":"AAPL","close":"268.56","datetime":"2025-11-19","percent_change":"1e308"})",
+        R"({"symbol":"AAPL","close":"-268.56","datetime":"2025-11-19"})",
+        R"({"symbol":"AAPL","close":"1e308","datetime":"2025-11-19"})",
+        R"({"symbol":"AAPL","close":2e7,"datetime":"2025-11-19"})",
+        R"({"symbol":"AAPL","close":"268.56","datetime":"3000-01-01"})",
+        R"({"AAPL":5,"TSLA":{"close":"401.25","datetime":"2025-11-19"}})",
+        R"({"AAPL":{"close":"268.56","datetime":["2025-11-19"]}})",
+    };
+    for (const char* body : quotes) {
+        auto read = parse_twelve_data_quotes(json::parse(body));
+        ASSERT_FALSE(read.has_value()) << body;
+        EXPECT_EQ(read.error().problem, SourceProblem::BadAnswer) << body;
+    }
+    // Error objects of another shape are still errors, whatever their code and message hold.
+    for (const char* body : {R"({"code":"E500","message":"Internal error","status":"error"})",
+                             R"({"code":500,"message":["Internal","error"],"status":"error"})",
+                             R"({"code":{"n":1},"message":null,"status":"error"})"}) {
+        EXPECT_FALSE(parse_twelve_data_quotes(json::parse(body)).has_value()) << body;
+        EXPECT_FALSE(parse_twelve_data_series(json::parse(body)).has_value()) << body;
+    }
+    EXPECT_FALSE(parse_twelve_data_quotes(json::parse(R"({"status":7,"symbol":"AAPL"})")).has_value());
+    const char* series[] = {
+        R"({"values":[{"datetime":20251119,"open":"1","high":"2","low":"0.5","close":"1.5"}]})",
+        R"({"values":[{"datetime":"2025-11-19","open":"1","high":"0.5","low":"2","close":"1.5"}]})",
+        R"({"values":[{"datetime":"2025-11-19","open":"-1","high":"2","low":"-3","close":"1.5"}]})",
+        R"({"values":[{"datetime":"2025-11-19","open":"1","high":"1e308","low":"0.5","close":"1.5"}]})",
+        R"({"values":{"datetime":"2025-11-19"}})",
+    };
+    for (const char* body : series) {
+        auto read = parse_twelve_data_series(json::parse(body));
+        ASSERT_FALSE(read.has_value()) << body;
+        EXPECT_EQ(read.error().problem, SourceProblem::BadAnswer) << body;
+    }
+
+    const struct {
+        const char* usd;
+        const char* krw;
+        const char* day;
+    } rates[] = {
+        {"1e-300", "1e300", "2025-11-19"}, // past any double
+        {"1e-10", "1700", "2025-11-19"},   // won per dollar in the trillions
+        {"1.158", "10", "2025-11-19"},     // under ten won a dollar
+        {"1.158", "1697.39", "2999-11-19"},
+    };
+    for (const auto& r : rates) {
+        std::string xml = std::string("<Cube time='") + r.day + "'><Cube currency='USD' rate='" + r.usd +
+                          "'/><Cube currency='KRW' rate='" + r.krw + "'/></Cube>";
+        auto read = parse_ecb_daily(xml);
+        ASSERT_FALSE(read.has_value()) << xml;
+        EXPECT_EQ(read.error().problem, SourceProblem::BadAnswer) << xml;
+    }
+}
+
+TEST(SourceAnswers, FinnhubItemsWithImpossibleTimesAreLeftOut) {
+    auto articles = parse_finnhub_news(R"([
+      {"datetime":1763560800,"headline":"Kept","url":"https://a.example/1","id":"not a number"},
+      {"datetime":"1763560800","headline":"Time as text","url":"https://a.example/2"},
+      {"datetime":1e15,"headline":"Year 31690708","url":"https://a.example/3"},
+      {"datetime":1e308,"headline":"Past any integer","url":"https://a.example/4"},
+      {"datetime":32503680000,"headline":"Year 3000","url":"https://a.example/5"},
+      {"datetime":0,"headline":"No time","url":"https://a.example/6"},
+      {"datetime":[1],"headline":["not text"],"url":"https://a.example/7"}])");
+    ASSERT_TRUE(articles.has_value());
+    std::vector<std::string> kept;
+    for (const auto& article : *articles)
+        kept.push_back(article.headline);
+    EXPECT_EQ(kept, (std::vector<std::string>{"Kept", "Time as text", "No time"}));
+    EXPECT_EQ(articles->front().published_at, 1763560800000);
+    EXPECT_EQ(articles->front().id, "");
+    EXPECT_EQ(articles->back().published_at, std::nullopt);
+}
+
+TEST(Lane, AThrowingJobIsReportedAndTheLaneGoesOn) {
+    net::Lane lane("test", 1);
+    std::promise<int> after;
+    lane.post([](const std::atomic<bool>&) { throw std::runtime_error("a source's reading went wrong"); });
+    lane.post([&](const std::atomic<bool>&) { after.set_value(7); });
+    EXPECT_EQ(after.get_future().get(), 7);
+}
+
 TEST(NewsRules, RelevanceEventsAndRepeats) {
     const auto& apple = *market::catalog_instrument(101);
     const auto& meta = *market::catalog_instrument(107);
@@ -260,6 +382,65 @@ TEST(DataDragon, ChampionsSpellsAndTheModesItems) {
     EXPECT_FALSE(dragon_from_cache(R"({"version":"1","champions":[{"id":1}]})").has_value());
     EXPECT_FALSE(
         parse_dragon_data("15.23.1", R"({"data":{"Ahri":{"name":"아리","spells":[]}}})", english, items));
+}
+
+TEST(DataDragon, WrongTypesAreLeftOutAndFilesPastTheRealOnesRefused) {
+    auto champion = [](const std::string& name, const std::string& desc) {
+        json spells = json::array();
+        for (int k = 0; k < 4; ++k)
+            spells.push_back(
+                {{"name", name + std::to_string(k)}, {"description", desc}, {"cooldown", {8, 7}}});
+        return json{{"name", name}, {"tags", {"Mage"}}, {"spells", spells}};
+    };
+    auto file = [](json data) { return json{{"data", std::move(data)}}.dump(); };
+    std::string full = file({{"Ahri", champion("아리", "구슬")},
+                             {"Odd",
+                              {{"name", "이상한"},
+                               {"tags", "Mage"},
+                               {"passive", "돌 피부"},
+                               {"spells", {1, "W", {{"cooldown", "8"}}, {{"cooldown", {1e308, -1, 5}}}}}}}});
+    std::string english = file({{"Ahri", {{"name", "Ahri"}}}, {"Odd", 5}});
+    auto item = [](json maps, json gold) {
+        return json{
+            {"name", "아이템"}, {"description", ""}, {"maps", std::move(maps)}, {"gold", std::move(gold)}};
+    };
+    json shop = {{"1001", item({{"12", "true"}}, {{"purchasable", true}, {"total", 300}})},
+                 {"1002", item({{"12", true}}, {{"purchasable", "yes"}, {"total", 300}})},
+                 {"1003", item({{"12", true}}, "lots")},
+                 {"1004", item({true}, {{"purchasable", true}, {"total", 300}})},
+                 {"1005", item({{"12", true}}, {{"purchasable", true}, {"total", "300"}})}};
+    shop["1006"] = item({{"12", true}}, {{"purchasable", true}, {"total", 3600}});
+    shop["1006"]["name"] = "라바돈의 죽음모자";
+    auto data = parse_dragon_data("15.23.1", full, english, file(shop));
+    ASSERT_TRUE(data.has_value()) << data.error().message;
+    ASSERT_EQ(data->champions.size(), 2u);
+    const auto& odd = data->champions[1];
+    EXPECT_EQ(odd.name_en, "Odd"); // its English entry is no object: the game's name stands in
+    EXPECT_TRUE(odd.tags.empty());
+    EXPECT_EQ(odd.spells[0].name, "");
+    EXPECT_EQ(odd.spells[3].cooldown, std::vector<double>{5});
+    std::vector<std::string> listed;
+    for (const auto& i : data->items)
+        listed.push_back(i.name + " " + std::to_string(i.gold));
+    // A "true" in text is not true, and a price in text is no price.
+    EXPECT_EQ(listed, (std::vector<std::string>{"아이템 0", "라바돈의 죽음모자 3600"}));
+
+    json many = json::object();
+    for (int i = 0; i < 501; ++i)
+        many["C" + std::to_string(i)] = champion("챔피언" + std::to_string(i), "");
+    std::string items = file({{"1001", item({{"12", true}}, {{"purchasable", true}, {"total", 300}})}});
+    const struct {
+        std::string full, items;
+    } refused[] = {
+        {file(many), items},
+        {file({{"Ahri", champion("아리", std::string(9000, 'x'))}}), items},
+        {file({{"Ahri", champion(std::string(200, 'x'), "")}}), items},
+        {full, file({{"1001", item({{"12", true}}, {{"purchasable", true}, {"total", 1e300}})}})},
+        {full, file({{"1001", item({{"12", true}}, {{"purchasable", true}, {"total", -300}})}})},
+    };
+    for (const auto& r : refused)
+        EXPECT_FALSE(parse_dragon_data("15.23.1", r.full, english, r.items).has_value())
+            << r.full.substr(0, 80) << " " << r.items.substr(0, 80);
 }
 
 TEST(RateLimit, KeepsToTheTierAndHoldsOffAfterARefusal) {

@@ -3,6 +3,8 @@
 #include "functions/gather.hpp"
 #include "functions/market/market_freshness.hpp"
 #include "functions/market/market_samples.hpp"
+#include "functions/market/sources/plausible.hpp"
+#include "functions/outside_json.hpp"
 #include "functions/source_cache.hpp"
 
 #include <algorithm>
@@ -24,9 +26,11 @@ MarketData::MarketData(Context& context, std::optional<MarketSources> sources, M
     : m_context(context), m_timing(timing), m_sources(std::move(sources)) {
     // The last real rate survives a restart, so an offline start still answers it (as stale).
     if (auto cached = read_source_cache(context.db, FX_CACHE); cached && *cached) {
+        // Read as warily as the source itself: a copy kept by an older version may hold what it let through.
         auto body = json::parse((*cached)->body, nullptr, false);
-        if (body.is_object() && body.value("rate", 0.0) > 0) {
-            m_fx = sources::FxRate{body["rate"].get<double>(), body.value("date", std::string())};
+        auto rate = number_field(body, "rate");
+        if (rate && sources::plausible_won_per_dollar(*rate)) {
+            m_fx = sources::FxRate{*rate, text_field(body, "date").value_or("")};
             m_fx_fetched = (*cached)->fetched_at;
         }
     }

@@ -3,6 +3,7 @@
 #include "functions/game/game_catalog.hpp"
 #include "functions/gather.hpp"
 #include "functions/korean.hpp"
+#include "functions/outside_json.hpp"
 #include "functions/routes.hpp"
 #include "functions/source_cache.hpp"
 
@@ -27,9 +28,22 @@ constexpr Millis RETRY_PAUSE = 60 * 1000;
 constexpr const char* MODE_MAP = "12";
 constexpr const char* SAMPLE_BUILD = "빌드는 샘플 데이터";
 
+// What a patch may make the service keep, held in memory and answered whole. The real files hold some
+// 170 champions and a few hundred items, in 1-3 MB for championFull.json; the bounds leave them room to
+// grow several times over, and a file past them is not the real one.
+constexpr std::size_t MOST_CHAMPION_FILE = 8 * 1024 * 1024;
+constexpr std::size_t MOST_ITEM_FILE = 4 * 1024 * 1024;
+constexpr std::size_t MOST_CHAMPIONS = 500;
+constexpr std::size_t MOST_ITEMS = 2000;
+constexpr std::size_t MOST_NAME = 100;         // bytes of an id, a name or a tag
+constexpr std::size_t MOST_DESCRIPTION = 8192; // bytes of a passive's, a spell's or an item's text
+constexpr std::size_t MOST_TAGS = 8;
+constexpr std::size_t MOST_COOLDOWNS = 8; // one per rank
+constexpr double MOST_SECONDS = 10000;
+constexpr double MOST_GOLD = 100000;
+
 std::string text(const json& object, const char* key) {
-    auto found = object.find(key);
-    return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
+    return text_field(object, key).value_or("");
 }
 
 Role role_of(const std::vector<std::string>& tags) {
@@ -78,6 +92,9 @@ Result<DragonData> parse_dragon_data(const std::string& version, const std::stri
     DragonData data;
     data.version = version;
     static const char* KEYS[] = {"Q", "W", "E", "R"};
+    if (full["data"].size() > MOST_CHAMPIONS)
+        return fail("championFull.json: 챔피언이 너무 많아요: " + std::to_string(full["data"].size()));
+    auto too_long = [](const std::string& name, std::size_t most) { return name.size() > most; };
     for (const auto& [id, entry] : full["data"].items()) {
         if (!entry.is_object())
             continue;
@@ -85,28 +102,41 @@ Result<DragonData> parse_dragon_data(const std::string& version, const std::stri
         champion.id = text(entry, "id").empty() ? id : text(entry, "id");
         champion.name = text(entry, "name");
         if (champion.name.empty())
-            return fail("championFull.json: 이름이 없는 챔피언이 있어요: " + id);
-        auto en = english["data"].find(id);
-        champion.name_en = en != english["data"].end() && en->is_object() ? text(*en, "name") : id;
-        if (entry.contains("tags") && entry["tags"].is_array())
-            for (const auto& tag : entry["tags"])
+            return fail("championFull.json: 이름이 없는 챔피언이 있어요: " + id.substr(0, MOST_NAME));
+        const json* en = field_of(english["data"], id);
+        champion.name_en = en && en->is_object() ? text(*en, "name") : id;
+        if (const json* tags = field_of(entry, "tags"); tags && tags->is_array())
+            for (const auto& tag : *tags)
                 if (tag.is_string())
                     champion.tags.push_back(tag.get<std::string>());
-        if (entry.contains("passive") && entry["passive"].is_object()) {
-            champion.passive_name = text(entry["passive"], "name");
-            champion.passive_desc = text(entry["passive"], "description");
+        if (const json* passive = field_of(entry, "passive")) {
+            champion.passive_name = text(*passive, "name");
+            champion.passive_desc = text(*passive, "description");
         }
-        if (!entry.contains("spells") || !entry["spells"].is_array() || entry["spells"].size() < 4)
-            return fail("championFull.json: 스킬이 네 개가 아닌 챔피언이 있어요: " + id);
+        const json* spells = field_of(entry, "spells");
+        if (!spells || !spells->is_array() || spells->size() < 4)
+            return fail("championFull.json: 스킬이 네 개가 아닌 챔피언이 있어요: " + id.substr(0, MOST_NAME));
+        bool fits = !too_long(champion.id, MOST_NAME) && !too_long(champion.name, MOST_NAME) &&
+                    !too_long(champion.name_en, MOST_NAME) && champion.tags.size() <= MOST_TAGS &&
+                    !too_long(champion.passive_name, MOST_NAME) &&
+                    !too_long(champion.passive_desc, MOST_DESCRIPTION);
+        for (const auto& tag : champion.tags)
+            fits = fits && !too_long(tag, MOST_NAME);
         for (std::size_t k = 0; k < 4; ++k) {
-            const json& spell = entry["spells"][k];
+            const json& spell = (*spells)[k];
             SpellInfo info{KEYS[k], text(spell, "name"), {}, text(spell, "description")};
-            if (spell.contains("cooldown") && spell["cooldown"].is_array())
-                for (const auto& seconds : spell["cooldown"])
-                    if (seconds.is_number())
+            if (const json* cooldown = field_of(spell, "cooldown"); cooldown && cooldown->is_array())
+                for (const auto& seconds : *cooldown)
+                    if (seconds.is_number() && seconds.get<double>() >= 0 &&
+                        seconds.get<double>() <= MOST_SECONDS)
                         info.cooldown.push_back(seconds.get<double>());
+            fits = fits && !too_long(info.name, MOST_NAME) && !too_long(info.desc, MOST_DESCRIPTION) &&
+                   info.cooldown.size() <= MOST_COOLDOWNS;
             champion.spells.push_back(std::move(info));
         }
+        if (!fits)
+            return fail("championFull.json: 실제 데이터로 볼 수 없을 만큼 긴 챔피언이 있어요: " +
+                        id.substr(0, MOST_NAME));
         data.champions.push_back(std::move(champion));
     }
     if (data.champions.empty())
@@ -115,22 +145,30 @@ Result<DragonData> parse_dragon_data(const std::string& version, const std::stri
     std::sort(data.champions.begin(), data.champions.end(),
               [](const auto& a, const auto& b) { return a.name < b.name; });
 
+    if (items["data"].size() > MOST_ITEMS)
+        return fail("item.json: 아이템이 너무 많아요: " + std::to_string(items["data"].size()));
     std::vector<std::string> names;
     for (const auto& [id, entry] : items["data"].items()) {
         if (!entry.is_object() || id.empty() || !std::all_of(id.begin(), id.end(), ::isdigit) ||
             id.size() > 9)
             continue;
-        const json& maps = entry.value("maps", json::object());
-        const json& gold = entry.value("gold", json::object());
-        bool on_map = maps.is_object() && maps.value(MODE_MAP, false) == true;
-        bool for_sale = gold.is_object() && gold.value("purchasable", false) == true &&
-                        entry.value("inStore", true) != false && entry.value("hideFromAll", false) != true &&
+        // A flag that is not a JSON true (a "true" in text, say) is not one: the item is left out.
+        const json* gold = field_of(entry, "gold");
+        const json* maps = field_of(entry, "maps");
+        bool on_map = maps && flag_field(*maps, MODE_MAP) == true;
+        bool for_sale = gold && flag_field(*gold, "purchasable") == true &&
+                        flag_field(entry, "inStore") != false && flag_field(entry, "hideFromAll") != true &&
                         !entry.contains("requiredChampion") && !entry.contains("requiredAlly");
         std::string name = text(entry, "name");
         if (!on_map || !for_sale || name.empty())
             continue;
-        int price = gold.contains("total") && gold["total"].is_number() ? gold["total"].get<int>() : 0;
-        data.items.push_back(ItemInfo{std::stoll(id), name, price, text(entry, "description")});
+        const json* total = field_of(*gold, "total");
+        double price = total && total->is_number() ? total->get<double>() : 0;
+        std::string desc = text(entry, "description");
+        if (!(price >= 0 && price <= MOST_GOLD) || too_long(name, MOST_NAME) ||
+            too_long(desc, MOST_DESCRIPTION))
+            return fail("item.json: 실제 데이터로 볼 수 없는 아이템이 있어요: " + id);
+        data.items.push_back(ItemInfo{std::stoll(id), name, static_cast<int>(price), std::move(desc)});
     }
     std::sort(data.items.begin(), data.items.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
     // Some items are listed again under other ids for other modes: the first one of a name stays.
@@ -203,7 +241,7 @@ std::shared_ptr<DataDragonSource> DataDragonSource::create(Context& context, sou
 }
 
 DataDragonSource::DataDragonSource(Context& context, sources::Endpoint endpoint, DragonTiming timing)
-    : m_context(context), m_endpoint(std::move(endpoint)), m_timing(timing), m_lane(1) {}
+    : m_context(context), m_endpoint(std::move(endpoint)), m_timing(timing), m_lane(m_endpoint.name, 1) {}
 
 DataDragonSource::~DataDragonSource() = default;
 
@@ -238,11 +276,23 @@ void DataDragonSource::refresh() const {
     std::optional<std::string> kept = m_held ? std::optional(m_held->data.version) : std::nullopt;
     // The lane's thread uses only what lives as long as the lane; the result goes back by a weak reference.
     m_lane.post([this, weak = weak_from_this(), kept, context = &m_context](const std::atomic<bool>& cancel) {
-        on_writer(*context, [weak, refreshed = fetch(kept, cancel)]() mutable {
+        on_writer(*context, [weak, refreshed = guarded_fetch(kept, cancel)]() mutable {
             if (auto self = weak.lock())
                 self->finish_refresh(std::move(refreshed));
         });
     });
+}
+
+DataDragonSource::Refreshed DataDragonSource::guarded_fetch(std::optional<std::string> kept_version,
+                                                            const std::atomic<bool>& cancel) const {
+    // A throw while reading the files (a shape no reader foresaw, memory running out) is this look's
+    // failure: the kept data answers, stamped stale, and the look is tried again later.
+    try {
+        return fetch(std::move(kept_version), cancel);
+    } catch (const std::exception& error) {
+        return Refreshed{
+            std::nullopt, {}, m_endpoint.name + ": 파일을 읽다가 멈췄어요 (" + error.what() + ")"};
+    }
 }
 
 DataDragonSource::Refreshed DataDragonSource::fetch(std::optional<std::string> kept_version,
@@ -264,18 +314,20 @@ DataDragonSource::Refreshed DataDragonSource::fetch(std::optional<std::string> k
         return failed(m_endpoint.name + ": versions.json에서 패치 버전을 읽지 못했어요");
     if (version == kept_version)
         return Refreshed{};
-    // The full champion file is a few megabytes: it gets a larger allowance of size and time.
-    sources::Endpoint large = m_endpoint;
-    large.max_body = 64 * 1024 * 1024;
-    large.timeout = m_endpoint.timeout * 4;
+    // The full champion file is a few megabytes: it gets a larger allowance of size and time, and no more.
+    sources::Endpoint champion_file = m_endpoint;
+    champion_file.max_body = MOST_CHAMPION_FILE;
+    champion_file.timeout = m_endpoint.timeout * 4;
+    sources::Endpoint item_file = champion_file;
+    item_file.max_body = MOST_ITEM_FILE;
     std::string cdn = "/cdn/" + *version + "/data/";
-    auto full = get(large, cdn + "ko_KR/championFull.json");
+    auto full = get(champion_file, cdn + "ko_KR/championFull.json");
     if (!full)
         return failed(full.error().message);
     auto english = get(m_endpoint, cdn + "en_US/champion.json");
     if (!english)
         return failed(english.error().message);
-    auto items = get(large, cdn + "ko_KR/item.json");
+    auto items = get(item_file, cdn + "ko_KR/item.json");
     if (!items)
         return failed(items.error().message);
     auto data = parse_dragon_data(*version, *full, *english, *items);

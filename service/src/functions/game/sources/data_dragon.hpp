@@ -84,6 +84,7 @@ class DataDragonSource final : public GameDataSource, public std::enable_shared_
     void refresh() const;
     void finish_refresh(Refreshed refreshed) const;
     Refreshed fetch(std::optional<std::string> kept_version, const std::atomic<bool>& cancel) const;
+    Refreshed guarded_fetch(std::optional<std::string> kept_version, const std::atomic<bool>& cancel) const;
     GameSourceStamp stamp(std::string extra = {}) const;
     const DragonChampion* find(std::string_view id) const;
 

@@ -1,5 +1,7 @@
 #include "functions/market/sources/ecb.hpp"
 
+#include "functions/market/sources/plausible.hpp"
+
 #include <charconv>
 #include <cmath>
 
@@ -62,10 +64,13 @@ SourceResult<FxRate> parse_ecb_daily(const std::string& xml) {
     if (!usd || !krw || !is_day_key(day))
         return source_failure(SourceProblem::BadAnswer,
                               "ECB: 기준환율 파일에 날짜나 달러·원화 환율이 없어요");
-    return FxRate{std::round(*krw / *usd * 100) / 100, day};
+    double rate = std::round(*krw / *usd * 100) / 100;
+    if (!plausible_won_per_dollar(rate) || !plausible_day(day))
+        return source_failure(SourceProblem::BadAnswer, "ECB: 있을 수 없는 환율이에요");
+    return FxRate{rate, day};
 }
 
-EcbSource::EcbSource(Endpoint endpoint) : m_endpoint(std::move(endpoint)), m_lane(1) {}
+EcbSource::EcbSource(Endpoint endpoint) : m_endpoint(std::move(endpoint)), m_lane(m_endpoint.name, 1) {}
 
 void EcbSource::won_per_dollar(Done done) {
     m_lane.post([this, done = std::move(done)](const std::atomic<bool>& cancel) {
@@ -75,7 +80,7 @@ void EcbSource::won_per_dollar(Done done) {
             return done(Unexpected<SourceFailure>{reply.error()});
         if (reply->status != 200)
             return done(source_failure(SourceProblem::Refused, "ECB: HTTP " + std::to_string(reply->status)));
-        done(parse_ecb_daily(reply->body));
+        done(guarded(m_endpoint, [&] { return parse_ecb_daily(reply->body); }));
     });
 }
 

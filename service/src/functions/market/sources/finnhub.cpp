@@ -1,6 +1,7 @@
 #include "functions/market/sources/finnhub.hpp"
 
-#include <nlohmann/json.hpp>
+#include "functions/market/sources/plausible.hpp"
+#include "functions/outside_json.hpp"
 
 namespace neugeut::service::functions::sources {
 
@@ -10,8 +11,7 @@ using json = nlohmann::json;
 using namespace std::chrono_literals;
 
 std::string text_of(const json& item, const char* key) {
-    auto found = item.find(key);
-    return found != item.end() && found->is_string() ? found->get<std::string>() : std::string();
+    return text_field(item, key).value_or("");
 }
 
 } // namespace
@@ -35,17 +35,22 @@ SourceResult<std::vector<Article>> parse_finnhub_news(const std::string& body) {
         article.source = text_of(item, "source");
         article.image = text_of(item, "image");
         article.related = text_of(item, "related");
-        if (auto id = item.find("id"); id != item.end() && id->is_number_integer())
-            article.id = std::to_string(id->get<long long>());
-        if (auto at = number_of(item.value("datetime", json())); at && *at > 0)
+        if (auto id = integer_field(item, "id"))
+            article.id = std::to_string(*id);
+        // Seconds since 1970; none or zero is a story without a time. A time in the future (or past any
+        // integer) is not one a story can have: the item is as unusable as one without an address.
+        if (auto at = number_field(item, "datetime"); at && *at > 0) {
+            if (*at >= 1e12 || !plausible_instant(static_cast<Millis>(*at) * 1000))
+                continue;
             article.published_at = static_cast<Millis>(*at) * 1000;
+        }
         articles.push_back(std::move(article));
     }
     return articles;
 }
 
 FinnhubSource::FinnhubSource(Endpoint endpoint, std::string key)
-    : m_endpoint(std::move(endpoint)), m_key(std::move(key)), m_limit(50, 60s), m_lane(1) {}
+    : m_endpoint(std::move(endpoint)), m_key(std::move(key)), m_limit(50, 60s), m_lane(m_endpoint.name, 1) {}
 
 void FinnhubSource::request(std::string path_and_query, Done done) {
     if (!has_key())
@@ -59,11 +64,11 @@ void FinnhubSource::request(std::string path_and_query, Done done) {
         if (!reply)
             return done(Unexpected<SourceFailure>{reply.error()});
         if (reply->status == 200)
-            return done(parse_finnhub_news(reply->body));
+            return done(guarded(m_endpoint, [&] { return parse_finnhub_news(reply->body); }));
         auto body = json::parse(reply->body, nullptr, false);
         std::string why = "Finnhub: HTTP " + std::to_string(reply->status);
-        if (body.is_object() && body.contains("error") && body["error"].is_string())
-            why += " " + body["error"].get<std::string>();
+        if (auto error = text_field(body, "error"))
+            why += " " + *error;
         if (reply->status == 429) {
             m_limit.pause_for(60s);
             return done(Unexpected<SourceFailure>{without_key({SourceProblem::RateLimited, why}, m_key)});

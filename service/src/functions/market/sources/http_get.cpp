@@ -3,8 +3,6 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 
 namespace neugeut::service::functions::sources {
 
@@ -51,23 +49,6 @@ SourceFailure without_key(SourceFailure failure, const std::string& key) {
     for (auto at = failure.message.find(key); at != std::string::npos; at = failure.message.find(key, at))
         failure.message.replace(at, key.size(), "…");
     return failure;
-}
-
-std::optional<double> number_of(const nlohmann::json& value) {
-    double number = 0;
-    if (value.is_number()) {
-        number = value.get<double>();
-    } else if (value.is_string()) {
-        const auto& text = value.get_ref<const std::string&>();
-        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
-        if (ec != std::errc() || end != text.data() + text.size())
-            return std::nullopt;
-    } else {
-        return std::nullopt;
-    }
-    if (!std::isfinite(number))
-        return std::nullopt;
-    return number;
 }
 
 } // namespace neugeut::service::functions::sources

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <exception>
 #include <string>
 
 namespace neugeut::service::functions::sources {
@@ -37,7 +38,18 @@ SourceResult<nlohmann::json> json_body(const Endpoint& endpoint, const std::stri
 // on the service's output, and a source could echo what it was sent.
 SourceFailure without_key(SourceFailure failure, const std::string& key);
 
-// A number the source may send as a JSON number or as text ("148.85001").
-std::optional<double> number_of(const nlohmann::json& value);
+// A source's request and the reading of its answer, run on the source's lane. Anything thrown there (a
+// shape no reader foresaw, memory running out) becomes that source's BadAnswer: its caller still gets
+// an answer, and the lane's thread goes on.
+template <typename Work> auto guarded(const Endpoint& endpoint, Work&& work) -> decltype(work()) {
+    try {
+        return work();
+    } catch (const std::exception& error) {
+        return source_failure(SourceProblem::BadAnswer,
+                              endpoint.name + ": 응답을 읽다가 멈췄어요 (" + error.what() + ")");
+    } catch (...) {
+        return source_failure(SourceProblem::BadAnswer, endpoint.name + ": 응답을 읽다가 멈췄어요");
+    }
+}
 
 } // namespace neugeut::service::functions::sources

@@ -1,6 +1,7 @@
 #include "functions/market/sources/twelve_data.hpp"
 
-#include <nlohmann/json.hpp>
+#include "functions/market/sources/plausible.hpp"
+#include "functions/outside_json.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -13,17 +14,27 @@ using json = nlohmann::json;
 using namespace std::chrono_literals;
 
 bool is_error(const json& body) {
-    return body.is_object() && body.value("status", std::string()) == "error";
+    return text_field(body, "status") == "error";
+}
+
+// The day of a "datetime" field ("2025-11-19" or "2025-11-19 15:59:00"); empty when it is not text.
+std::string day_of(const json& item) {
+    return text_field(item, "datetime").value_or("").substr(0, 10);
 }
 
 SourceResult<LiveQuote> quote_of(const json& item) {
     if (auto failure = twelve_data_error(item))
         return Unexpected<SourceFailure>{*failure};
-    auto price = number_of(item.value("close", json()));
-    if (!item.is_object() || !price || *price <= 0)
+    auto price = number_field(item, "close");
+    if (!price)
         return source_failure(SourceProblem::BadAnswer, "Twelve Data: 시세에 종가가 없어요");
-    LiveQuote quote{*price, std::nullopt, item.value("datetime", std::string()).substr(0, 10)};
-    if (auto change = number_of(item.value("percent_change", json())))
+    std::string day = day_of(item);
+    auto change = number_field(item, "percent_change");
+    if (!plausible_price(*price, Currency::Dollar) || !plausible_day(day) ||
+        (change && !plausible_change(*change)))
+        return source_failure(SourceProblem::BadAnswer, "Twelve Data: 있을 수 없는 시세예요");
+    LiveQuote quote{*price, std::nullopt, day};
+    if (change)
         quote.change_pct = std::round(*change * 100) / 100;
     return quote;
 }
@@ -33,8 +44,9 @@ SourceResult<LiveQuote> quote_of(const json& item) {
 std::optional<SourceFailure> twelve_data_error(const json& body) {
     if (!is_error(body))
         return std::nullopt;
-    int code = body.value("code", 0);
-    std::string why = "Twelve Data: " + std::to_string(code) + " " + body.value("message", std::string());
+    // The code is a number and the message text, as documented; anything else still reads as an error.
+    auto code = integer_field(body, "code").value_or(0);
+    std::string why = "Twelve Data: " + std::to_string(code) + " " + text_field(body, "message").value_or("");
     switch (code) {
     case 401:
     case 403:
@@ -55,8 +67,8 @@ SourceResult<std::map<std::string, LiveQuote>> parse_twelve_data_quotes(const js
         return source_failure(SourceProblem::BadAnswer, "Twelve Data: 시세가 객체가 아니에요");
     std::map<std::string, LiveQuote> quotes;
     // One symbol answers its quote; several answer an object keyed by symbol, each a quote or an error.
-    if (body.contains("symbol") && body["symbol"].is_string()) {
-        quotes[body["symbol"].get<std::string>()] = NEUGEUT_TRY(quote_of(body));
+    if (auto symbol = text_field(body, "symbol")) {
+        quotes[*symbol] = NEUGEUT_TRY(quote_of(body));
         return quotes;
     }
     for (const auto& [symbol, item] : body.items()) {
@@ -72,33 +84,37 @@ SourceResult<std::map<std::string, LiveQuote>> parse_twelve_data_quotes(const js
 SourceResult<std::vector<market::Candle>> parse_twelve_data_series(const json& body) {
     if (auto failure = twelve_data_error(body)) {
         // A range without trading days is an error to Twelve Data and simply nothing to us.
-        if (body.value("code", 0) == 400 &&
-            body.value("message", std::string()).find("No data") != std::string::npos)
+        if (integer_field(body, "code") == 400 &&
+            text_field(body, "message").value_or("").find("No data") != std::string::npos)
             return std::vector<market::Candle>{};
         return Unexpected<SourceFailure>{*failure};
     }
-    if (!body.is_object() || !body.contains("values") || !body["values"].is_array())
+    const json* values = field_of(body, "values");
+    if (!values || !values->is_array())
         return source_failure(SourceProblem::BadAnswer, "Twelve Data: 시계열에 values가 없어요");
     std::vector<market::Candle> candles;
-    for (const auto& bar : body["values"]) {
+    for (const auto& bar : *values) {
         if (!bar.is_object())
             return source_failure(SourceProblem::BadAnswer, "Twelve Data: 봉이 객체가 아니에요");
-        std::string day = bar.value("datetime", std::string()).substr(0, 10);
-        auto open = number_of(bar.value("open", json()));
-        auto high = number_of(bar.value("high", json()));
-        auto low = number_of(bar.value("low", json()));
-        auto close = number_of(bar.value("close", json()));
+        std::string day = day_of(bar);
+        auto open = number_field(bar, "open");
+        auto high = number_field(bar, "high");
+        auto low = number_field(bar, "low");
+        auto close = number_field(bar, "close");
         if (!is_day_key(day) || !open || !high || !low || !close)
             return source_failure(SourceProblem::BadAnswer, "Twelve Data: 봉 값이 빠졌어요");
-        candles.push_back(market::Candle{day, *open, *high, *low, *close,
-                                         number_of(bar.value("volume", json())).value_or(0)});
+        market::Candle candle{day, *open, *high, *low, *close, number_field(bar, "volume").value_or(0)};
+        if (!plausible_candle(candle, Currency::Dollar))
+            return source_failure(SourceProblem::BadAnswer, "Twelve Data: 있을 수 없는 봉이에요: " + day);
+        candles.push_back(std::move(candle));
     }
     std::sort(candles.begin(), candles.end(), [](const auto& a, const auto& b) { return a.date < b.date; });
     return candles;
 }
 
 TwelveDataSource::TwelveDataSource(Endpoint endpoint, std::string key)
-    : m_endpoint(std::move(endpoint)), m_key(std::move(key)), m_limit(8, 60s, 800), m_lane(1) {}
+    : m_endpoint(std::move(endpoint)), m_key(std::move(key)), m_limit(8, 60s, 800),
+      m_lane(m_endpoint.name, 1) {}
 
 SourceResult<json> TwelveDataSource::get(const std::string& path_and_query, int credits,
                                          const std::atomic<bool>& cancel) {
@@ -129,19 +145,19 @@ SourceResult<json> TwelveDataSource::get(const std::string& path_and_query, int 
 void TwelveDataSource::quotes(std::vector<std::string> symbols, QuotesDone done) {
     if (!has_key())
         return done(source_failure(SourceProblem::NoKey, "Twelve Data: 키가 없어요"));
-    m_lane.post(
-        [this, symbols = std::move(symbols), done = std::move(done)](const std::atomic<bool>& cancel) {
-            std::string joined;
-            for (const auto& symbol : symbols)
-                joined += (joined.empty() ? "" : ",") + net::query_escape(symbol);
-            auto body = get("/quote?symbol=" + joined, static_cast<int>(symbols.size()), cancel);
-            if (!body)
-                return done(Unexpected<SourceFailure>{without_key(body.error(), m_key)});
-            auto quotes = parse_twelve_data_quotes(*body);
-            if (!quotes)
-                return done(Unexpected<SourceFailure>{without_key(quotes.error(), m_key)});
-            done(std::move(quotes));
+    m_lane.post([this, symbols = std::move(symbols),
+                 done = std::move(done)](const std::atomic<bool>& cancel) {
+        std::string joined;
+        for (const auto& symbol : symbols)
+            joined += (joined.empty() ? "" : ",") + net::query_escape(symbol);
+        auto quotes = guarded(m_endpoint, [&]() -> SourceResult<std::map<std::string, LiveQuote>> {
+            auto body = NEUGEUT_TRY(get("/quote?symbol=" + joined, static_cast<int>(symbols.size()), cancel));
+            return parse_twelve_data_quotes(body);
         });
+        if (!quotes)
+            return done(Unexpected<SourceFailure>{without_key(quotes.error(), m_key)});
+        done(std::move(quotes));
+    });
 }
 
 void TwelveDataSource::daily_candles(std::string symbol, std::string from_day, std::string today,
@@ -150,12 +166,12 @@ void TwelveDataSource::daily_candles(std::string symbol, std::string from_day, s
         return done(source_failure(SourceProblem::NoKey, "Twelve Data: 키가 없어요"));
     m_lane.post([this, symbol = std::move(symbol), from_day = std::move(from_day), today = std::move(today),
                  done = std::move(done)](const std::atomic<bool>& cancel) {
-        auto body = get("/time_series?symbol=" + net::query_escape(symbol) +
-                            "&interval=1day&start_date=" + from_day + "&outputsize=5000",
-                        1, cancel);
-        if (!body)
-            return done(Unexpected<SourceFailure>{without_key(body.error(), m_key)});
-        auto candles = parse_twelve_data_series(*body);
+        auto candles = guarded(m_endpoint, [&]() -> SourceResult<std::vector<market::Candle>> {
+            auto body = NEUGEUT_TRY(get("/time_series?symbol=" + net::query_escape(symbol) +
+                                            "&interval=1day&start_date=" + from_day + "&outputsize=5000",
+                                        1, cancel));
+            return parse_twelve_data_series(body);
+        });
         if (!candles)
             return done(Unexpected<SourceFailure>{without_key(candles.error(), m_key)});
         std::erase_if(*candles, [&](const market::Candle& c) { return c.date < from_day || c.date > today; });

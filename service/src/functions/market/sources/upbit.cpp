@@ -1,6 +1,7 @@
 #include "functions/market/sources/upbit.hpp"
 
-#include <nlohmann/json.hpp>
+#include "functions/market/sources/plausible.hpp"
+#include "functions/outside_json.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -29,13 +30,10 @@ std::string dashed_day(const std::string& compact) {
 
 std::string error_text(const std::string& body) {
     auto parsed = json::parse(body, nullptr, false);
-    if (parsed.is_object() && parsed.contains("error") && parsed["error"].is_object()) {
-        const json& error = parsed["error"];
-        std::string text;
-        if (error.contains("name") && error["name"].is_string())
-            text += error["name"].get<std::string>();
-        if (error.contains("message") && error["message"].is_string())
-            text += (text.empty() ? "" : ": ") + error["message"].get<std::string>();
+    if (const json* error = field_of(parsed, "error"); error && error->is_object()) {
+        std::string text = text_field(*error, "name").value_or("");
+        if (auto message = text_field(*error, "message"))
+            text += (text.empty() ? "" : ": ") + *message;
         return text;
     }
     return body.substr(0, 120);
@@ -47,15 +45,21 @@ SourceResult<std::map<std::string, LiveQuote>> parse_upbit_tickers(const std::st
     auto list = NEUGEUT_TRY(array_body(body));
     std::map<std::string, LiveQuote> quotes;
     for (const auto& item : list) {
-        if (!item.is_object() || !item.contains("market") || !item["market"].is_string())
+        auto market = text_field(item, "market");
+        if (!market)
             return source_failure(SourceProblem::BadAnswer, "Upbit: 시세에 마켓 코드가 없어요");
-        auto price = number_of(item.value("trade_price", json()));
-        if (!price || *price <= 0)
+        auto price = number_field(item, "trade_price");
+        if (!price)
             return source_failure(SourceProblem::BadAnswer, "Upbit: 시세에 현재가가 없어요");
-        LiveQuote quote{*price, std::nullopt, dashed_day(item.value("trade_date", std::string()))};
-        if (auto rate = number_of(item.value("signed_change_rate", json())))
+        std::string day = dashed_day(text_field(item, "trade_date").value_or(""));
+        auto rate = number_field(item, "signed_change_rate");
+        if (!plausible_price(*price, Currency::Won) || !plausible_day(day) ||
+            (rate && !plausible_change(*rate * 100)))
+            return source_failure(SourceProblem::BadAnswer, "Upbit: 있을 수 없는 시세예요: " + *market);
+        LiveQuote quote{*price, std::nullopt, day};
+        if (rate)
             quote.change_pct = std::round(*rate * 100 * 100) / 100;
-        quotes[item["market"].get<std::string>()] = quote;
+        quotes[*market] = quote;
     }
     return quotes;
 }
@@ -66,20 +70,24 @@ SourceResult<std::vector<market::Candle>> parse_upbit_candles(const std::string&
     for (const auto& item : list) {
         if (!item.is_object())
             return source_failure(SourceProblem::BadAnswer, "Upbit: 캔들이 객체가 아니에요");
-        std::string at = item.value("candle_date_time_utc", std::string());
-        auto open = number_of(item.value("opening_price", json()));
-        auto high = number_of(item.value("high_price", json()));
-        auto low = number_of(item.value("low_price", json()));
-        auto close = number_of(item.value("trade_price", json()));
-        auto volume = number_of(item.value("candle_acc_trade_volume", json()));
+        std::string at = text_field(item, "candle_date_time_utc").value_or("");
+        auto open = number_field(item, "opening_price");
+        auto high = number_field(item, "high_price");
+        auto low = number_field(item, "low_price");
+        auto close = number_field(item, "trade_price");
+        auto volume = number_field(item, "candle_acc_trade_volume");
         if (at.size() < 10 || !is_day_key(at.substr(0, 10)) || !open || !high || !low || !close)
             return source_failure(SourceProblem::BadAnswer, "Upbit: 캔들 값이 빠졌어요");
-        candles.push_back(market::Candle{at.substr(0, 10), *open, *high, *low, *close, volume.value_or(0)});
+        market::Candle candle{at.substr(0, 10), *open, *high, *low, *close, volume.value_or(0)};
+        if (!plausible_candle(candle, Currency::Won))
+            return source_failure(SourceProblem::BadAnswer, "Upbit: 있을 수 없는 캔들이에요: " + candle.date);
+        candles.push_back(std::move(candle));
     }
     return candles;
 }
 
-UpbitSource::UpbitSource(Endpoint endpoint) : m_endpoint(std::move(endpoint)), m_limit(8, 1s), m_lane(2) {}
+UpbitSource::UpbitSource(Endpoint endpoint)
+    : m_endpoint(std::move(endpoint)), m_limit(8, 1s), m_lane(m_endpoint.name, 2) {}
 
 SourceResult<net::HttpReply> UpbitSource::get(const std::string& path_and_query,
                                               const std::atomic<bool>& cancel) {
@@ -122,49 +130,54 @@ SourceResult<std::map<std::string, LiveQuote>> UpbitSource::tickers(const std::v
 }
 
 void UpbitSource::quotes(std::vector<std::string> markets, QuotesDone done) {
-    m_lane.post([this, markets = std::move(markets), done = std::move(done)](
-                    const std::atomic<bool>& cancel) { done(tickers(markets, cancel)); });
+    m_lane.post(
+        [this, markets = std::move(markets), done = std::move(done)](const std::atomic<bool>& cancel) {
+            done(guarded(m_endpoint, [&] { return tickers(markets, cancel); }));
+        });
 }
 
 void UpbitSource::daily_candles(std::string market, std::string from_day, std::string today,
                                 CandlesDone done) {
     m_lane.post([this, market = std::move(market), from_day = std::move(from_day), today = std::move(today),
                  done = std::move(done)](const std::atomic<bool>& cancel) {
-        // Pages of 200 bars, newest first, each ending before the oldest bar of the page before.
-        auto wanted = [&] {
-            auto from = parse_instant(from_day), to = parse_instant(today);
-            return from && to ? static_cast<int>((*to - *from) / 86400000) + 1 : CANDLES_PER_PAGE;
-        }();
-        std::vector<market::Candle> all;
-        std::string before;
-        while (wanted > 0) {
-            int count = std::min(wanted, CANDLES_PER_PAGE);
-            std::string query =
-                "/v1/candles/days?market=" + net::query_escape(market) + "&count=" + std::to_string(count);
-            if (!before.empty())
-                query += "&to=" + net::query_escape(before + "T00:00:00Z");
-            auto reply = get(query, cancel);
-            if (!reply)
-                return done(Unexpected<SourceFailure>{reply.error()});
-            auto page = parse_upbit_candles(reply->body);
-            if (!page)
-                return done(Unexpected<SourceFailure>{page.error()});
-            std::string oldest = page->empty() ? std::string() : page->back().date;
-            for (auto& candle : *page)
-                if (candle.date >= from_day && candle.date <= today)
-                    all.push_back(std::move(candle));
-            // A coin listed recently has fewer bars than asked for: that is all there is.
-            if (static_cast<int>(page->size()) < count || oldest <= from_day)
-                break;
-            before = oldest;
-            wanted -= count;
-        }
-        std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.date < b.date; });
-        all.erase(std::unique(all.begin(), all.end(),
-                              [](const auto& a, const auto& b) { return a.date == b.date; }),
-                  all.end());
-        done(std::move(all));
+        done(guarded(m_endpoint, [&] { return candles(market, from_day, today, cancel); }));
     });
+}
+
+SourceResult<std::vector<market::Candle>> UpbitSource::candles(const std::string& market,
+                                                               const std::string& from_day,
+                                                               const std::string& today,
+                                                               const std::atomic<bool>& cancel) {
+    // Pages of 200 bars, newest first, each ending before the oldest bar of the page before.
+    auto wanted = [&] {
+        auto from = parse_instant(from_day), to = parse_instant(today);
+        return from && to ? static_cast<int>((*to - *from) / 86400000) + 1 : CANDLES_PER_PAGE;
+    }();
+    std::vector<market::Candle> all;
+    std::string before;
+    while (wanted > 0) {
+        int count = std::min(wanted, CANDLES_PER_PAGE);
+        std::string query =
+            "/v1/candles/days?market=" + net::query_escape(market) + "&count=" + std::to_string(count);
+        if (!before.empty())
+            query += "&to=" + net::query_escape(before + "T00:00:00Z");
+        auto reply = NEUGEUT_TRY(get(query, cancel));
+        auto page = NEUGEUT_TRY(parse_upbit_candles(reply.body));
+        std::string oldest = page.empty() ? std::string() : page.back().date;
+        for (auto& candle : page)
+            if (candle.date >= from_day && candle.date <= today)
+                all.push_back(std::move(candle));
+        // A coin listed recently has fewer bars than asked for: that is all there is.
+        if (static_cast<int>(page.size()) < count || oldest <= from_day)
+            break;
+        before = oldest;
+        wanted -= count;
+    }
+    std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.date < b.date; });
+    all.erase(
+        std::unique(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.date == b.date; }),
+        all.end());
+    return all;
 }
 
 } // namespace neugeut::service::functions::sources

@@ -23,6 +23,9 @@ class UpbitSource final : public PriceSource {
     SourceResult<net::HttpReply> get(const std::string& path_and_query, const std::atomic<bool>& cancel);
     SourceResult<std::map<std::string, LiveQuote>> tickers(const std::vector<std::string>& markets,
                                                            const std::atomic<bool>& cancel);
+    SourceResult<std::vector<market::Candle>> candles(const std::string& market, const std::string& from_day,
+                                                      const std::string& today,
+                                                      const std::atomic<bool>& cancel);
 
     Endpoint m_endpoint;
     net::RateLimit m_limit;
