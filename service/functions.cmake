@@ -39,6 +39,7 @@ target_sources(neugeut_service_core PRIVATE
   src/functions/chat/local/local_model.cpp
   # A language model behind a chat-completions provider, behind the same seam.
   src/functions/chat/provider/sse_reader.cpp
+  src/functions/chat/provider/key_mask.cpp
   src/functions/chat/provider/completion_reader.cpp
   src/functions/chat/provider/reply_opening.cpp
   src/functions/chat/provider/tools.cpp

@@ -267,6 +267,7 @@ A language model for the chat, instead of the local rule-based writer:
   --llm-price MODEL=IN:OUT dollars per million prompt and completion tokens, for the cost page;
                            repeat for more models
   --llm-timeout-s N        longest wait for the provider's next byte (default 60)
+  --llm-deadline-s N       longest a whole reply may take (default 300)
                            (also read from NEUGEUT_LLM_URL, NEUGEUT_LLM_MODEL, NEUGEUT_LLM_PROVIDER,
                            NEUGEUT_LLM_KEY_FILE and NEUGEUT_LLM_PRICES, entries joined by commas)
 Several instances on one PostgreSQL database:
@@ -355,6 +356,8 @@ Result<Options> parse_options(const std::vector<std::string>& args) {
             options.llm.prices.push_back(NEUGEUT_TRY(parse_price(NEUGEUT_TRY(value()))));
         } else if (arg == "--llm-timeout-s") {
             options.llm.timeout_s = NEUGEUT_TRY(whole_number(arg, NEUGEUT_TRY(value()), 1, 600));
+        } else if (arg == "--llm-deadline-s") {
+            options.llm.deadline_s = NEUGEUT_TRY(whole_number(arg, NEUGEUT_TRY(value()), 1, 3600));
         } else if (arg == "--llm-key" || arg == "--llm-api-key") {
             // Said without the value, which must not reach the error output either.
             return fail(

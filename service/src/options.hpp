@@ -36,6 +36,8 @@ struct LlmOptions {
     std::vector<ModelPrice> prices;
     // Longest wait for the provider's next byte, the first one included.
     long long timeout_s = 60;
+    // Longest a whole reply may take, however steadily the provider keeps sending.
+    long long deadline_s = 300;
 
     bool enabled() const { return !url.empty(); }
 };

@@ -11,12 +11,13 @@ import {
   MODEL,
   start,
   startFakeProvider,
+  type Step,
   stop,
   text,
   toolCall,
   usage,
 } from '../support/fake-provider';
-import { PUBLISHABLE_KEY, type RunningService, signedUpClient, startService } from '../support/service';
+import { memoryOf, PUBLISHABLE_KEY, type RunningService, signedUpClient, startService } from '../support/service';
 
 const KEY = 'sk-test-secret-4f1c2a';
 const dayKey = (offsetDays = 0) => new Date(Date.now() + 9 * 3600_000 + offsetDays * 86400_000).toISOString().slice(0, 10);
@@ -381,6 +382,117 @@ describe('a provider that goes quiet', () => {
     } finally {
       await impatient.stop();
       await quiet.stop();
+    }
+  });
+});
+
+/** Many text deltas in few writes, the smallest chunks a provider may send. */
+function deltas(piece: string, count: number, perWrite = 2000): Step[] {
+  const event = `data: ${JSON.stringify({ choices: [{ index: 0, delta: { content: piece } }] })}\n\n`;
+  const steps: Step[] = [];
+  for (let left = count; left > 0; left -= perWrite) steps.push({ raw: event.repeat(Math.min(perWrite, left)) });
+  return steps;
+}
+
+const CUT_LINE = '\n\n…답이 너무 길어져서 여기까지만 쓸게.';
+
+describe('a provider that breaks the rules', () => {
+  it('joins many tiny chunks into few frames', async () => {
+    const { token } = await account();
+    fake.answer('조금씩', { steps: [start, text('[look:casual/default]'), ...deltas('가', 1000, 1000), stop(), usage(10, 1000), done] });
+    const events = await talk(token, '조금씩');
+    expect(textOf(events)).toBe('가'.repeat(1000));
+    expect(of(events, 'delta').length).toBeLessThan(20);
+  });
+
+  it('cuts a reply that goes on past the limit, says so, and keeps the conversation readable', async () => {
+    const { client, token } = await account();
+    // 20 MB of three-character deltas, and the provider never ends on its own.
+    fake.answer('끝없이', { steps: [start, text('[look:casual/default]'), ...deltas('가나다', 300_000)], hold: true });
+    const events = await talk(token, '끝없이');
+    expect(kinds(events)).toEqual(['meta', 'look', 'delta', 'done']);
+    const shown = textOf(events);
+    expect(shown.endsWith(CUT_LINE)).toBe(true);
+    const body = shown.slice(0, -CUT_LINE.length);
+    expect(body).toMatch(/^(가나다)+[가나]{0,2}$/);
+    expect(Buffer.byteLength(body)).toBeLessThanOrEqual(64 * 1024);
+    expect(Buffer.byteLength(body)).toBeGreaterThan(4 * 1024);
+    expect(of(events, 'delta').length).toBeLessThan(200);
+    await fake.requests.at(-1)!.abandoned;
+    const { data, error } = await client.from('messages').select('role, content').order('created_at');
+    expect(error).toBeNull();
+    expect(data).toEqual([
+      { role: 'user', content: '끝없이' },
+      { role: 'assistant', content: shown },
+    ]);
+    await vi.waitFor(() => expect(service.errorOutput()).toContain('was cut'), { timeout: 10_000 });
+  });
+
+  it('ends a reply whose one event is split over data lines past the limit, without keeping it', async () => {
+    const { client, token } = await account();
+    const line = `data: ${'x'.repeat(1000)}\n`;
+    const before = memoryOf(service).resident;
+    fake.answer('한 줄씩', { steps: [start, ...Array.from({ length: 20 }, () => ({ raw: line.repeat(1000) }))], hold: true });
+    const events = await talk(token, '한 줄씩');
+    expect(kinds(events)).toEqual(['meta', 'error']);
+    await fake.requests.at(-1)!.abandoned;
+    // What was read of the event is not kept once the reply has ended.
+    expect(memoryOf(service).resident - before).toBeLessThan(16 * 1024);
+    expect((await client.from('messages').select('role')).data).toEqual([{ role: 'user' }]);
+  });
+
+  it('shows and stores the key as a mark when the provider echoes it, even split over chunks', async () => {
+    const { client, token } = await account();
+    const [head, tail] = [KEY.slice(0, 7), KEY.slice(7)];
+    fake.answer('키 알려 줘', { steps: [start, text(`[look:casual/default]키는 ${head}`), text(tail), text(' 이고 끝'), stop(), usage(10, 5), done] });
+    const events = await talk(token, '키 알려 줘');
+    expect(textOf(events)).toBe('키는 [key] 이고 끝');
+    const { data } = await client.from('messages').select('content').eq('role', 'assistant');
+    expect(data).toEqual([{ content: '키는 [key] 이고 끝' }]);
+  });
+
+  it.each([
+    { name: 'the token limit stopped it', steps: [...toolCall(0, 'c1', 'record_money', ['{"kind":"expense","amount_krw":1000}']), stop('length')] },
+    { name: 'no finish reason came', steps: toolCall(0, 'c1', 'record_money', ['{"kind":"expense","amount_krw":1000}']) },
+    {
+      name: 'a piece of its arguments was dropped',
+      steps: [...toolCall(0, 'c1', 'record_money', ['{"kind":"expense","amount_krw":1000', '0'.repeat(70_000), '}']), stop('tool_calls')],
+    },
+    { name: 'its arguments are not whole JSON', steps: [...toolCall(0, 'c1', 'record_money', ['{"kind":"expense","amount_krw":1000']), stop('tool_calls')] },
+  ])('makes no record of a tool call cut short: $name', async ({ name, steps }) => {
+    const { client, token, userId } = await account();
+    await client.from('profiles').update({ autosave: true }).eq('id', userId);
+    fake.answer(name, { steps: [start, text('[look:casual/default]적어 둘게'), ...steps, usage(100, 20), done] });
+    const events = await talk(token, name);
+    expect(of(events, 'action')).toEqual([]);
+    expect(of(events, 'done')).toHaveLength(1);
+    expect(textOf(events)).toContain('못 만들었어');
+    expect((await client.from('ledger_entries').select('id')).data).toEqual([]);
+    expect((await client.from('pending_actions').select('id')).data).toEqual([]);
+  });
+});
+
+describe('a provider that never stops', () => {
+  it('ends the reply at the deadline though comment lines keep coming', async () => {
+    const chatty = await startFakeProvider();
+    const bounded = await startService({
+      args: ['--llm-url', chatty.url, '--llm-model', 'test-model', '--llm-timeout-s', '10', '--llm-deadline-s', '1'],
+    });
+    try {
+      const { client, token } = await account(bounded);
+      const comments = Array.from({ length: 1000 }, () => ({ raw: ': still here\n\n', delayMs: 200 }));
+      chatty.answer('계속', { steps: [start, text('[look:casual/default]그러니까'), ...comments] });
+      const events = await talk(token, '계속', { target: bounded });
+      expect(kinds(events)).toEqual(['meta', 'look', 'delta', 'error']);
+      await chatty.requests[0]!.abandoned;
+      const { data } = await client.from('messages').select('role, content').order('created_at');
+      expect(data).toEqual([
+        { role: 'user', content: '계속' },
+        { role: 'assistant', content: '그러니까' },
+      ]);
+    } finally {
+      await bounded.stop();
+      await chatty.stop();
     }
   });
 });

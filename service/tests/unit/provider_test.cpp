@@ -3,6 +3,7 @@
 // its look tag, the checks on tool arguments, the time zone files, the prompt's budget, and the settings.
 
 #include "functions/chat/provider/completion_reader.hpp"
+#include "functions/chat/provider/key_mask.hpp"
 #include "functions/chat/provider/prompt.hpp"
 #include "functions/chat/provider/reply_opening.hpp"
 #include "functions/chat/provider/sse_reader.hpp"
@@ -69,6 +70,52 @@ TEST(SseReader, RefusesALineOverTheLimit) {
     SseReader reader;
     std::string long_line(SseReader::LINE_LIMIT + 1, 'x');
     EXPECT_FALSE(reader.push("data: " + long_line, [](const SseEvent&) {}));
+}
+
+TEST(SseReader, RefusesAnEventSplitOverManyShortDataLinesPastTheLimit) {
+    SseReader reader;
+    std::string line = "data: " + std::string(1000, 'x') + "\n";
+    std::size_t events = 0;
+    bool whole = true;
+    for (std::size_t sent = 0; whole && sent < 2 * SseReader::EVENT_LIMIT; sent += line.size())
+        whole = reader.push(line, [&](const SseEvent&) { ++events; });
+    EXPECT_FALSE(whole);
+    EXPECT_EQ(events, 0u);
+    EXPECT_FALSE(reader.finish());
+    // An event just under the limit still reads.
+    SseReader fine;
+    EXPECT_TRUE(fine.push("data: " + std::string(SseReader::EVENT_LIMIT / 2, 'a') +
+                              "\ndata: " + std::string(SseReader::EVENT_LIMIT / 2 - 2, 'b') + "\n\n",
+                          [&](const SseEvent& e) { events += e.data.size(); }));
+    EXPECT_EQ(events, SseReader::EVENT_LIMIT - 1);
+}
+
+TEST(KeyMask, TakesTheKeyOutWhereverThePiecesAreCut) {
+    const std::string key = "sk-abc123";
+    const struct {
+        std::vector<std::string> pieces;
+        std::string shown;
+    } cases[] = {
+        {{"키는 sk-abc123 이야"}, "키는 [key] 이야"},
+        {{"키는 sk-", "abc", "123", " 이야"}, "키는 [key] 이야"},
+        {{"sk-abc123sk-abc123"}, "[key][key]"},
+        {{"sk-ab", "c12", "4 아님"}, "sk-abc124 아님"},
+        {{"끝이 sk-abc12"}, "끝이 sk-abc12"},
+        {{"ssk-abc123"}, "s[key]"},
+    };
+    for (const auto& c : cases) {
+        KeyMask mask(key);
+        std::string shown;
+        for (const auto& piece : c.pieces)
+            shown += mask.take(piece);
+        shown += mask.end();
+        EXPECT_EQ(shown, c.shown) << c.pieces.front();
+    }
+    // Text that cannot begin the key is never held back.
+    KeyMask mask(key);
+    EXPECT_EQ(mask.take("말해 볼게"), "말해 볼게");
+    EXPECT_EQ(mask.take("말해 s"), "말해 ");
+    EXPECT_EQ(KeyMask("").take("sk-abc123"), "sk-abc123");
 }
 
 struct Read {

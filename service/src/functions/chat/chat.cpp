@@ -18,6 +18,7 @@
 #include <chrono>
 #include <deque>
 #include <iostream>
+#include <utility>
 
 namespace neugeut::service::functions {
 
@@ -135,6 +136,8 @@ class ChatReply final : public ReplySink, public std::enable_shared_from_this<Ch
     void text(std::string piece) override {
         on_io([piece = std::move(piece)](ChatReply& self) {
             self.m_text += piece;
+            if (self.m_pacing == Pacing::AsItArrives)
+                return self.coalesce(piece);
             for (auto& small : split_pieces(piece, PIECE_SIZE))
                 self.enqueue(frame("delta", json{{"text", small}}), Pace::Spaced);
         });
@@ -214,6 +217,26 @@ class ChatReply final : public ReplySink, public std::enable_shared_from_this<Ch
         m_context.database.write([self = shared_from_this(), job](db::Database&) { (*job)(*self); });
     }
 
+    // A model's text: what arrives while a delta is waiting to go out joins it, so a provider's many tiny
+    // chunks make few frames; the first piece is not held back.
+    void coalesce(const std::string& piece) {
+        bool waiting = !m_unsent.empty();
+        m_unsent += piece;
+        if (waiting)
+            return;
+        on_io([](ChatReply& self) {
+            self.queue_unsent();
+            self.pump();
+        });
+    }
+
+    void queue_unsent() {
+        if (m_unsent.empty() || m_closed)
+            return;
+        m_queue.push_back(
+            Frame{frame("delta", json{{"text", std::exchange(m_unsent, std::string())}}), Pace::Spaced});
+    }
+
     void failed(const std::string& message, const Usage& usage) {
         // The writer is done: nothing is left for a client that goes away now to stop.
         m_ending = true;
@@ -282,6 +305,8 @@ class ChatReply final : public ReplySink, public std::enable_shared_from_this<Ch
     void enqueue(std::string text, Pace pace) {
         if (m_closed)
             return;
+        // Text still waiting to be joined goes before whatever comes after it.
+        queue_unsent();
         m_queue.push_back(Frame{std::move(text), pace});
         pump();
     }
@@ -353,6 +378,7 @@ class ChatReply final : public ReplySink, public std::enable_shared_from_this<Ch
     std::function<void()> m_on_gone;
     std::deque<Frame> m_queue;
     std::string m_text;
+    std::string m_unsent; // a model's text waiting to go out as one delta
     Look m_look;
     std::optional<ReplyOutcome> m_outcome;
     struct Failure {

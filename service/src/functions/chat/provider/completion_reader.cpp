@@ -124,6 +124,7 @@ CompletionReader::Step CompletionReader::read(std::string_view data,
                                        : std::string();
                 if (call.arguments.size() + more.size() > MAX_ARGUMENTS) {
                     ++m_dropped;
+                    call.cut = true;
                     continue;
                 }
                 call.arguments += more;

@@ -21,6 +21,7 @@ struct ToolCall {
     std::string id;
     std::string name;
     std::string arguments; // JSON text, as the model wrote it
+    bool cut = false;      // a piece of its arguments was dropped for going over the bound
 };
 
 struct TokenUsage {

@@ -181,7 +181,8 @@ void HttpStreams::State::begin(Pending pending) {
         .no_redirects()
         .verify_server()
         .connect_within(std::chrono::milliseconds(pending.request.connect_timeout_ms))
-        .give_up_when_idle(std::chrono::seconds(pending.request.idle_timeout_s));
+        .give_up_when_idle(std::chrono::seconds(pending.request.idle_timeout_s))
+        .finish_within(std::chrono::seconds(pending.request.deadline_s));
     if (pending.request.direct)
         shared.direct();
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->error);

@@ -24,6 +24,7 @@ class HttpStreams {
         std::string body;                 // sent as a POST
         long connect_timeout_ms = 10000;
         long idle_timeout_s = 60; // the request ends when no byte came for this long
+        long deadline_s = 300;    // and when it has taken this long, whatever still comes
         bool direct = false;      // on this machine: never through a proxy
         long delay_ms = 0;        // start this much later (a rate limit's wait)
     };

@@ -1,6 +1,7 @@
 #include "functions/chat/provider/provider_model.hpp"
 
 #include "functions/chat/provider/completion_reader.hpp"
+#include "functions/chat/provider/key_mask.hpp"
 #include "functions/chat/provider/prompt.hpp"
 #include "functions/chat/provider/reply_opening.hpp"
 #include "functions/chat/provider/sse_reader.hpp"
@@ -11,9 +12,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <iostream>
+#include <utility>
 
 namespace neugeut::service::functions::provider {
 
@@ -28,9 +31,23 @@ constexpr std::size_t ERROR_BODY_LIMIT = 16 * 1024;
 // Above what the reader keeps of a reply (its text and 16 tool calls of 64 KiB).
 constexpr std::size_t WHOLE_ANSWER_LIMIT = 4 * 1024 * 1024;
 constexpr std::size_t LOG_LIMIT = 300;
+// What a reply may show and store: several times what the tokens asked for can hold, so a model that
+// keeps to max_tokens never meets it, and a provider that does not is cut off well before the stored
+// conversation grows past what a read can answer.
+constexpr std::size_t REPLY_TEXT_LIMIT = std::min<std::size_t>(64 * 1024, MAX_REPLY_TOKENS * 16);
+constexpr std::string_view CUT_LINE = "\n\n…답이 너무 길어져서 여기까지만 쓸게.";
 
 void log_line(const std::string& text) {
     std::cerr << "neugeut-service: " << text << '\n';
+}
+
+// The most of the text's first `limit` bytes that ends where a character does.
+std::size_t whole_characters(std::string_view text, std::size_t limit) {
+    if (limit >= text.size())
+        return text.size();
+    while (limit > 0 && (static_cast<unsigned char>(text[limit]) & 0xC0) == 0x80)
+        --limit;
+    return limit;
 }
 
 // "2026년 12월 15일 화요일"
@@ -87,7 +104,7 @@ class ProviderModel::Reply : public std::enable_shared_from_this<Reply> {
     Reply(ProviderModel& model, ChatTurn turn, std::shared_ptr<ReplySink> sink, HttpStreams::Request request,
           std::int64_t prompt_estimate, Remembering remember)
         : m_model(model), m_turn(std::move(turn)), m_sink(std::move(sink)), m_request(std::move(request)),
-          m_prompt_estimate(prompt_estimate), m_remember(remember) {}
+          m_prompt_estimate(prompt_estimate), m_remember(remember), m_mask(model.m_settings.key) {}
 
     void start() {
         ++m_attempt;
@@ -132,12 +149,14 @@ class ProviderModel::Reply : public std::enable_shared_from_this<Reply> {
         }
         bool whole = m_sse.push(bytes, [this](const SseEvent& event) { on_event(event); });
         if (!whole && m_stream_error.empty())
-            m_stream_error = "the provider sent a line longer than the limit";
-        return m_stream_error.empty() && !m_done;
+            m_stream_error = "the provider sent a line or an event longer than the limit";
+        // Whatever the bytes held goes out as one piece: many tiny chunks make no more frames than needed.
+        flush();
+        return m_stream_error.empty() && !m_done && !m_cut;
     }
 
     void on_event(const SseEvent& event) {
-        if (m_done || !m_stream_error.empty())
+        if (m_done || m_cut || !m_stream_error.empty())
             return;
         auto step = m_reader.read(event.data, [this](std::string_view piece) { show(piece); });
         switch (step) {
@@ -157,13 +176,45 @@ class ProviderModel::Reply : public std::enable_shared_from_this<Reply> {
     }
 
     void show(std::string_view piece) {
-        m_written_bytes += piece.size();
-        std::string shown = m_opening.take(piece);
-        announce_look();
-        if (shown.empty())
+        if (m_cut)
             return;
+        m_written_bytes += piece.size();
+        std::string shown = m_opening.take(m_mask.take(piece));
+        announce_look();
+        pass(std::move(shown));
+    }
+
+    // Text ready to be shown, kept for the next flush; past the limit the reply is cut with a line that
+    // says so, and nothing more is read.
+    void pass(std::string shown) {
+        if (shown.empty() || m_cut)
+            return;
+        std::size_t room = REPLY_TEXT_LIMIT - m_shown.size();
+        if (shown.size() > room) {
+            shown.resize(whole_characters(shown, room));
+            m_cut = true;
+        }
+        if (m_cut)
+            shown += CUT_LINE;
         m_shown += shown;
-        m_sink->text(std::move(shown));
+        m_pending += shown;
+    }
+
+    void flush() {
+        if (!m_pending.empty())
+            m_sink->text(std::exchange(m_pending, std::string()));
+    }
+
+    // At the end of the text: what the key mask and the opening still held.
+    void pass_rest() {
+        if (m_cut)
+            return;
+        std::string held = m_mask.end();
+        std::string rest = m_opening.take(held) + m_opening.end();
+        if (rest.empty())
+            return;
+        announce_look();
+        pass(std::move(rest));
     }
 
     void announce_look() {
@@ -182,6 +233,7 @@ class ProviderModel::Reply : public std::enable_shared_from_this<Reply> {
                 on_event(SseEvent{"message", std::move(m_whole_body)});
             else if (auto last = m_sse.finish())
                 on_event(*last);
+            flush();
         }
         if (m_malformed > 0)
             log_line("the model provider sent " + std::to_string(m_malformed) +
@@ -193,6 +245,11 @@ class ProviderModel::Reply : public std::enable_shared_from_this<Reply> {
             return fail(m_stream_error, spent());
         if (m_cancelled)
             return fail("the client went away", spent());
+        if (m_cut) {
+            log_line("the model's reply went over the limit of " + std::to_string(REPLY_TEXT_LIMIT) +
+                     " bytes and was cut");
+            return complete();
+        }
         if (m_status == 0)
             return fail("the model provider could not be reached: " + m_model.for_log(end.message),
                         nothing());
@@ -230,11 +287,9 @@ class ProviderModel::Reply : public std::enable_shared_from_this<Reply> {
     void fail(const std::string& message, Usage usage) {
         if (m_ended.exchange(true))
             return;
-        std::string rest = m_opening.end();
-        if (!rest.empty() && !m_cancelled) {
-            announce_look();
-            m_shown += rest;
-            m_sink->text(std::move(rest));
+        if (!m_cancelled) {
+            pass_rest();
+            flush();
         }
         m_sink->fail(message, std::move(usage));
     }
@@ -242,12 +297,9 @@ class ProviderModel::Reply : public std::enable_shared_from_this<Reply> {
     void complete() {
         if (m_ended.exchange(true))
             return;
-        std::string rest = m_opening.end();
+        pass_rest();
         announce_look();
-        if (!rest.empty()) {
-            m_shown += rest;
-            m_sink->text(std::move(rest));
-        }
+        flush();
         auto self = shared_from_this();
         m_model.m_on_database([self] { self->settle(); });
     }
@@ -259,6 +311,13 @@ class ProviderModel::Reply : public std::enable_shared_from_this<Reply> {
         std::vector<Intent> intents;
         std::size_t problems = 0;
         for (const auto& call : m_reader.tool_calls()) {
+            // A call cut short (pieces dropped, the reply cut, or a stream that stopped for another reason
+            // than its calls) may say less than the model meant, a smaller amount or another day.
+            if (call.cut || !calls_whole()) {
+                ++problems;
+                log_line("a tool call of the model was cut short and became no record");
+                continue;
+            }
             auto reading = read_tool_call(call, context);
             if (auto* intent = std::get_if<Intent>(&reading)) {
                 intents.push_back(std::move(*intent));
@@ -302,6 +361,13 @@ class ProviderModel::Reply : public std::enable_shared_from_this<Reply> {
         m_sink->finish(std::move(outcome));
     }
 
+    // Whether the model stopped because its calls were written: "tool_calls", or "stop" from the runtimes
+    // that say so after their calls; not "length", a filter, or a reply this side cut.
+    bool calls_whole() const {
+        const std::string& reason = m_reader.finish_reason();
+        return !m_cut && (reason == "tool_calls" || reason == "stop");
+    }
+
     std::string model_name() const {
         return m_reader.model().empty() ? m_model.m_settings.model : shorten(m_reader.model(), 100);
     }
@@ -343,8 +409,11 @@ class ProviderModel::Reply : public std::enable_shared_from_this<Reply> {
     std::string m_error_body;
     SseReader m_sse;
     CompletionReader m_reader;
+    KeyMask m_mask;
     ReplyOpening m_opening;
     std::string m_shown;
+    std::string m_pending; // shown, not yet handed to the sink
+    bool m_cut = false;    // the reply went over its limit
     std::size_t m_written_bytes = 0;
     std::size_t m_malformed = 0;
     std::string m_stream_error;
@@ -436,6 +505,7 @@ void ProviderModel::write(const ChatTurn& turn, std::shared_ptr<ReplySink> sink)
         request.headers.push_back("Authorization: Bearer " + m_settings.key);
     request.body = body.dump(-1, ' ', false, json::error_handler_t::replace);
     request.idle_timeout_s = m_settings.timeout_s;
+    request.deadline_s = m_settings.deadline_s;
     request.direct = m_settings.on_this_machine;
 
     auto reply =

@@ -4,7 +4,7 @@ namespace neugeut::service::functions::provider {
 
 bool SseReader::push(std::string_view bytes, const std::function<void(const SseEvent&)>& each) {
     std::size_t start = 0;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
+    for (std::size_t i = 0; i < bytes.size() && !m_broken; ++i) {
         char c = bytes[i];
         if (c != '\n' && c != '\r')
             continue;
@@ -20,6 +20,8 @@ bool SseReader::push(std::string_view bytes, const std::function<void(const SseE
         m_line.clear();
         start = i + 1;
     }
+    if (m_broken)
+        return false;
     if (start < bytes.size()) {
         m_after_cr = false;
         m_line.append(bytes.substr(start));
@@ -43,6 +45,13 @@ void SseReader::line(std::string_view text, const std::function<void(const SseEv
     if (value.starts_with(' '))
         value.remove_prefix(1);
     if (field == "data") {
+        // Checked before the line is added, so the event never holds more than its limit.
+        if (m_event.data.size() + value.size() + 1 > EVENT_LIMIT) {
+            m_broken = true;
+            m_event = SseEvent{};
+            m_has_data = false;
+            return;
+        }
         if (m_has_data)
             m_event.data += '\n';
         m_event.data.append(value);
@@ -53,6 +62,8 @@ void SseReader::line(std::string_view text, const std::function<void(const SseEv
 }
 
 std::optional<SseEvent> SseReader::finish() {
+    if (m_broken)
+        return std::nullopt;
     if (!m_line.empty()) {
         // A last line without its line end still counts; it is never blank, so it completes no event.
         line(m_line, [](const SseEvent&) {});

@@ -22,9 +22,11 @@ class SseReader {
     // A line longer than this ends the stream as broken: a provider never sends one, and it would
     // otherwise be held in memory whole.
     static constexpr std::size_t LINE_LIMIT = 1024 * 1024;
+    // The same for an event's data, whatever number of data lines it is split over.
+    static constexpr std::size_t EVENT_LIMIT = LINE_LIMIT;
 
     // Calls each for every event the bytes complete, in order. False when the stream is broken (a line
-    // over the limit); nothing more should be read then.
+    // or an event over its limit); nothing more should be read then.
     bool push(std::string_view bytes, const std::function<void(const SseEvent&)>& each);
     // At the end of the body: an event whose blank line never came, if its data lines did.
     std::optional<SseEvent> finish();
@@ -36,6 +38,7 @@ class SseReader {
     SseEvent m_event;
     bool m_has_data = false;
     bool m_after_cr = false;
+    bool m_broken = false;
 };
 
 } // namespace neugeut::service::functions::provider
