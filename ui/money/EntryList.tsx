@@ -77,7 +77,10 @@ function EntryRow({ entry, onAsk }: { entry: LedgerEntry; onAsk: (entry: LedgerE
       <span className="ledger__entry-category">{entry.category}</span>
       <span className="ledger__entry-memo selectable">
         {entry.memo ?? ''}
-        {entry.source === 'chat' ? <small className="ledger__entry-source"> · 채팅</small> : null}
+        {entry.source === 'chat' ? (
+          // The separator only stands between a memo and the mark, never on its own.
+          <small className="ledger__entry-source">{entry.memo ? ' · 채팅' : '채팅'}</small>
+        ) : null}
       </span>
       <span className={income ? 'ledger__amount is-down' : 'ledger__amount'}>
         {income ? `+${moneyText(entry.amount_krw)}` : moneyText(entry.amount_krw)}

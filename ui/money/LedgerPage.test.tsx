@@ -110,6 +110,14 @@ describe('LedgerScreen', () => {
     expect(screen.getByText('이 기간 지출 기록이 없어요')).toBeTruthy();
   });
 
+  it('marks a chat entry without a memo with the mark alone, no separator hanging before it', async () => {
+    const service = handCalls();
+    render(<LedgerScreen userId="u1" calls={service.calls} />);
+    await service.answer('load', monthOf('2025-03-01', '2025-03-31', [{ ...LUNCH, memo: null }]));
+    const rows = within(screen.getByRole('region', { name: '3월 15일 (토)' })).getAllByRole('listitem');
+    expect(rows.map((row) => row.textContent)).toEqual(['식비채팅9,000원지우기']);
+  });
+
   it('lists entries by day with chat and income marks, and empty months with their notes', async () => {
     const service = handCalls();
     const older = { ...LUNCH, id: 'e3', occurred_on: '2025-03-14', memo: null, source: 'manual' as const };
