@@ -66,6 +66,13 @@ export function dayKeyOfTime(time: unknown): string | null {
   return null;
 }
 
+/** The crosshair's date under the chart as Korean dates are written, "2026. 10. 20."; empty for no day. */
+export function crosshairDate(time: unknown): string {
+  const key = dayKeyOfTime(time);
+  if (key === null) return '';
+  return `${Number(key.slice(0, 4))}. ${Number(key.slice(5, 7))}. ${Number(key.slice(8, 10))}.`;
+}
+
 /** "3월 15일" from a day key. */
 export function legendDate(dayKey: string): string {
   return `${Number(dayKey.slice(5, 7))}월 ${Number(dayKey.slice(8, 10))}일`;

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { chartDataOf, dayKeyOfTime, legendDate } from './chartData';
+import { chartDataOf, crosshairDate, dayKeyOfTime, legendDate } from './chartData';
 import {
   aggregateCandles,
   indicatorSnapshot,
@@ -206,5 +206,8 @@ describe('chart texts and places', () => {
     expect(dayKeyOfTime(Date.UTC(2025, 2, 15) / 1000)).toBe('2025-03-15');
     expect(dayKeyOfTime(undefined)).toBeNull();
     expect(legendDate('2025-03-05')).toBe('3월 5일');
+    expect(crosshairDate({ year: 2026, month: 10, day: 20 })).toBe('2026. 10. 20.');
+    expect(crosshairDate('2025-03-05')).toBe('2025. 3. 5.');
+    expect(crosshairDate(undefined)).toBe('');
   });
 });

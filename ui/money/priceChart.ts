@@ -13,7 +13,7 @@ import {
   type Time,
 } from 'lightweight-charts';
 import { readToken } from '../foundation/tokens';
-import { dayKeyOfTime, type ChartData } from './chartData';
+import { crosshairDate, dayKeyOfTime, type ChartData } from './chartData';
 import { visibleRange } from './indicators';
 
 export const RSI_PANE_HEIGHT = 110;
@@ -73,7 +73,8 @@ export function buildPriceChart(
     grid: { vertLines: { color: colors.grid }, horzLines: { color: colors.grid } },
     rightPriceScale: { borderColor: colors.grid },
     timeScale: { borderColor: colors.grid },
-    localization: { locale: 'ko-KR' },
+    // The widget's own date form reads "20 10월 '26" in Korean; the crosshair shows the form used in Korea.
+    localization: { locale: 'ko-KR', timeFormatter: crosshairDate },
   });
 
   // Prices on the scale read as on the rest of the page: grouped, whole won, dollars with cents.
