@@ -58,6 +58,15 @@ export function UpdateBanner({ controller, state }: { controller: UpdateControll
           </button>
         </div>
       );
+    case 'unavailable':
+      return (
+        <div className="update-banner" role="status">
+          <span className="update-banner__text">{state.message}</span>
+          <button type="button" className="update-banner__close" onClick={() => controller.dismiss()}>
+            닫기
+          </button>
+        </div>
+      );
     case 'idle':
     case 'checking':
     case 'latest':

@@ -48,6 +48,10 @@ class FakeHost implements UpdateHost {
     this.restarts += 1;
     return this.restartFailure === undefined ? Promise.resolve() : Promise.reject(this.restartFailure);
   }
+  noSelfUpdate: string | null = null;
+  whyNoSelfUpdate() {
+    return Promise.resolve(this.noSelfUpdate);
+  }
 }
 
 // The promises, written out here rather than taken from the code under test: the first automatic check a
@@ -284,6 +288,40 @@ function Harness({ host }: { host: UpdateHost }) {
     </>
   );
 }
+
+describe('a copy that never updates itself', () => {
+  const REASON = '이 빌드는 스스로 업데이트하지 않아요';
+
+  it('answers a manual check calmly with the reason, and makes no automatic check', async () => {
+    vi.useFakeTimers();
+    try {
+      const host = new FakeHost();
+      host.noSelfUpdate = REASON;
+      const controller = new UpdateController(host);
+      const stop = controller.start();
+      await vi.advanceTimersByTimeAsync(SIX_HOURS_MS * 2);
+      expect(host.checks).toHaveLength(0);
+      await controller.check(true);
+      expect(controller.state).toEqual({ status: 'unavailable', message: REASON });
+      expect(host.checks).toHaveLength(0);
+      stop();
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it('shows the reason as a note, not an alert, under a button that still reads 업데이트 확인', async () => {
+    const host = new FakeHost();
+    host.noSelfUpdate = REASON;
+    render(<Harness host={host} />);
+    await act(async () => {});
+    fireEvent.click(screen.getByRole('button', { name: '업데이트 확인' }));
+    expect(screen.getByRole('status').textContent).toContain(REASON);
+    expect(screen.queryByRole('alert')).toBeNull();
+    expect(screen.getByRole('button', { name: '업데이트 확인' })).toBeTruthy();
+    cleanup();
+  });
+});
 
 describe('update banner and sidebar button', () => {
   afterEach(cleanup);

@@ -10,7 +10,9 @@ export type UpdateState =
   | { status: 'latest' }
   | { status: 'available'; version: string; notes: string | null }
   | { status: 'downloading'; version: string; percent: number | null }
-  | { status: 'error'; message: string };
+  | { status: 'error'; message: string }
+  // This copy never updates itself (a build without an update channel): said calmly, not as a failure.
+  | { status: 'unavailable'; message: string };
 
 export type UpdateStatus = UpdateState['status'];
 
@@ -33,6 +35,8 @@ export interface UpdateHost {
   check(timeoutMs: number): Promise<UpdateHandle | null>;
   downloadAndInstall(update: UpdateHandle, onEvent: (event: DownloadEvent) => void): Promise<void>;
   restart(): Promise<void>;
+  /** Why this copy of the application never updates itself, or null when it does. */
+  whyNoSelfUpdate(): Promise<string | null>;
 }
 
 export const FIRST_CHECK_DELAY_MS = 60_000;
@@ -69,6 +73,7 @@ export class UpdateController {
   private update: UpdateHandle | null = null;
   private readonly listeners = new Set<() => void>();
   private stopped = false;
+  private noSelfUpdate: string | null = null;
 
   constructor(private readonly host: UpdateHost) {}
 
@@ -94,6 +99,12 @@ export class UpdateController {
   start(timers: Pick<typeof globalThis, 'setTimeout' | 'clearTimeout' | 'setInterval' | 'clearInterval'> = globalThis): () => void {
     this.stopped = false;
     if (!this.host.inHost()) return () => {};
+    this.host.whyNoSelfUpdate().then(
+      (reason) => {
+        this.noSelfUpdate = reason;
+      },
+      () => {},
+    );
     let interval: ReturnType<typeof setInterval> | undefined;
     const first = timers.setTimeout(() => {
       void this.check(false);
@@ -115,6 +126,10 @@ export class UpdateController {
     if (!this.host.inHost()) return;
     // A download under way is not interrupted by a timer's news, and the button is disabled meanwhile.
     if (this.downloading()) return;
+    if (this.noSelfUpdate !== null) {
+      if (manual) this.set({ status: 'unavailable', message: this.noSelfUpdate });
+      return;
+    }
     if (manual) this.set({ status: 'checking' });
     try {
       const update = await this.host.check(CHECK_TIMEOUT_MS);
@@ -191,6 +206,12 @@ export const bridgeUpdateHost: UpdateHost = {
   async restart() {
     await invoke('process.restart');
   },
+  // The host's application info says so; an older host that does not say is taken to update itself.
+  async whyNoSelfUpdate() {
+    const info = await invoke('app_info');
+    const reason = typeof info === 'object' && info !== null ? (info as { updates?: unknown }).updates : null;
+    return typeof reason === 'string' && reason !== '' ? reason : null;
+  },
 };
 
 /** The button label at the end of the sidebar's version line. */
@@ -206,6 +227,7 @@ export function updateButtonLabel(status: UpdateStatus): string {
       return '받는 중…';
     case 'idle':
     case 'error':
+    case 'unavailable':
       return '업데이트 확인';
   }
 }

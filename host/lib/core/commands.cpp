@@ -44,6 +44,8 @@ nlohmann::ordered_json Commands::app_info() const {
     info["version"] = m_version;
     info["shellVersion"] = m_shell.version();
     info["os"] = identity::OS_NAME;
+    info["updates"] =
+        m_no_self_update ? nlohmann::ordered_json(*m_no_self_update) : nlohmann::ordered_json(nullptr);
     return info;
 }
 

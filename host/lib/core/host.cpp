@@ -11,6 +11,9 @@ namespace neugeut::host {
 
 namespace {
 
+// A host made without an update channel at all (tests, tools) answers update calls with this.
+constexpr const char* NO_UPDATER = "이 빌드에는 업데이트 기능이 없어요";
+
 // A message from a window and page that may call the host, read as a call.
 Result<bridge::Call> checked_call(WindowLabel label, std::string_view page_address,
                                   std::string_view message) {
@@ -24,7 +27,8 @@ Result<bridge::Call> checked_call(WindowLabel label, std::string_view page_addre
 Host::Host(Shell& shell, lol::WatcherStarter start_watcher, updates::Updater* updater)
     : m_shell(shell),
       m_commands(shell, m_lol_state,
-                 updater != nullptr ? updater->settings().running_version : std::string(identity::VERSION)),
+                 updater != nullptr ? updater->settings().running_version : std::string(identity::VERSION),
+                 updater != nullptr ? updater->why_no_self_update() : std::optional<std::string>(NO_UPDATER)),
       m_start_watcher(std::move(start_watcher)), m_error_output(&std::cerr), m_updater(updater) {}
 
 Host::~Host() {
@@ -151,7 +155,7 @@ void Host::bridge_call(WindowLabel label, std::string_view page_address, std::st
         return;
     }
     if (m_updater == nullptr) {
-        reply(bridge::reply(fail(std::string("이 빌드에는 업데이트 기능이 없어요"))));
+        reply(bridge::reply(fail(std::string(NO_UPDATER))));
         return;
     }
     auto* updater = m_updater;

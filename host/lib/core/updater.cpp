@@ -332,6 +332,12 @@ Result<std::string> Updater::channel_of(const nlohmann::json& args) {
     return channel;
 }
 
+std::optional<std::string> Updater::why_no_self_update() const {
+    if (m_settings.manifest_url.empty() || m_settings.public_key.empty())
+        return std::string("이 빌드는 스스로 업데이트하지 않아요: 업데이트 주소와 공개 키 없이 만들어졌어요");
+    return std::nullopt;
+}
+
 Result<nlohmann::ordered_json> Updater::check(const nlohmann::json& args, std::stop_token stop) {
     if (m_settings.manifest_url.empty() || m_settings.public_key.empty())
         return fail(std::string("이 빌드에는 업데이트 주소와 공개 키가 설정되어 있지 않아요"));

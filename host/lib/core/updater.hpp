@@ -92,6 +92,8 @@ class Updater {
     static Result<std::string> channel_of(const nlohmann::json& args);
 
     const Settings& settings() const { return m_settings; }
+    // Why this build never updates itself (it was made without an update address and key), or none.
+    std::optional<std::string> why_no_self_update() const;
 
   private:
     Result<void> install(const Offer& offer, const HttpHeaders& headers, const EventSink& send,

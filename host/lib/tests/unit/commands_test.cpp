@@ -101,7 +101,10 @@ TEST(Commands, AppInfoAndLolStatusAnswers) {
     Fixture f;
     auto info = f.call("app_info");
     ASSERT_TRUE(info);
-    EXPECT_EQ(info->dump(), R"({"name":"느긋살이","version":"0.1.1","shellVersion":"9.8.7","os":"linux"})");
+    // A host without an update channel says so, for the screens to tell the user calmly.
+    EXPECT_EQ(
+        info->dump(),
+        R"({"name":"느긋살이","version":"0.1.1","shellVersion":"9.8.7","os":"linux","updates":"이 빌드에는 업데이트 기능이 없어요"})");
     auto status = f.call("lol_status");
     ASSERT_TRUE(status);
     EXPECT_EQ(status->dump(), R"({"kind":"idle"})");

@@ -265,6 +265,10 @@ TEST(Channel, ACheckFailsClearly) {
     updates::Updater unconfigured({.running_version = "0.1.1"}, rig.system);
     EXPECT_EQ(unconfigured.check({}).error().message,
               "이 빌드에는 업데이트 주소와 공개 키가 설정되어 있지 않아요");
+    // The screens learn it before any check, and say it as a note rather than a failure.
+    EXPECT_EQ(unconfigured.why_no_self_update(),
+              "이 빌드는 스스로 업데이트하지 않아요: 업데이트 주소와 공개 키 없이 만들어졌어요");
+    EXPECT_EQ(rig.updater.why_no_self_update(), std::nullopt);
     updates::Updater plain({.manifest_url = "http://updates.example/latest.json",
                             .public_key = rig.maker.public_key_setting(),
                             .running_version = "0.1.1"},

@@ -183,7 +183,8 @@ TEST_F(HostWindows, CommandsAnswerInBothScreenWindows) {
     const auto app_info = nlohmann::ordered_json{{"name", "느긋살이"},
                                                  {"version", "0.1.1"},
                                                  {"shellVersion", running.shell->version()},
-                                                 {"os", "linux"}};
+                                                 {"os", "linux"},
+                                                 {"updates", "이 빌드에는 업데이트 기능이 없어요"}};
     for (auto label : {WindowLabel::Main, WindowLabel::Mini}) {
         EXPECT_EQ(eval(label, "return window.__neugeut.label;"), nlohmann::json(label_name(label)).dump());
         EXPECT_EQ(eval(label, "return await window.__neugeut.invoke('app_info');"), app_info.dump());
