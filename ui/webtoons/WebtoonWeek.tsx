@@ -152,7 +152,7 @@ function WebtoonRow({ webtoon, onStatus, onEdit, onAsk }: WebtoonRowProps) {
       </div>
       <div className="webtoon-row__actions">
         <select
-          className="webtoon-row__status"
+          className="field__select webtoon-row__status"
           aria-label="상태"
           value={choosing ?? status}
           disabled={choosing !== null}
