@@ -386,6 +386,7 @@ describe('market data from the outside sources', () => {
 describe('game data from Data Dragon', () => {
   it('answers the current patch, then serves it stale when Data Dragon is down', async () => {
     const dataDir = freshDataDir();
+    const started = Date.now();
     const first = await serviceWith(live, { dataDir });
     const { client } = await signedUpClient(first);
     const list = await gameInfo(client, 'op=champions');
@@ -395,7 +396,10 @@ describe('game data from Data Dragon', () => {
       { id: 'MonkeyKing', key: 'MonkeyKing', name: '오공', nameEn: 'Wukong' },
     ]);
     expect(list).toMatchObject({ source: `Riot Data Dragon ${DRAGON_VERSION}`, stale: false });
-    expect(Date.now() - Date.parse(list.fetchedAt)).toBeLessThan(60_000);
+    // Fetched by this service, between its start and this answer (a second's allowance for a stamp kept to
+    // whole seconds).
+    expect(Date.parse(list.fetchedAt)).toBeGreaterThanOrEqual(started - 1000);
+    expect(Date.parse(list.fetchedAt)).toBeLessThanOrEqual(Date.now());
 
     const wukong = await gameInfo(client, 'op=champion&champion=monkeyking');
     expect(wukong.info.passive.name).toBe('돌 피부');
