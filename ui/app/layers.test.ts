@@ -4,7 +4,8 @@ import { fileURLToPath } from 'node:url';
 import { describe, expect, it } from 'vitest';
 
 // Arrows point down: the foundation knows no page area and not the composition root, and no area
-// knows the composition root. A page added in `ui/app` and its own area then never touches this folder.
+// knows the composition root. The check lives here, in the composition root, the one folder that may
+// name every area; a page added in `ui/app` and its own area then never touches `ui/foundation`.
 
 const HERE = fileURLToPath(import.meta.url);
 const UI = resolve(dirname(HERE), '..');
@@ -32,9 +33,7 @@ function uiFolderOf(file: string, specifier: string): string | null {
 function sourcesUnder(folder: string): string[] {
   return readdirSync(folder, { recursive: true, encoding: 'utf8' })
     .filter((path) => SOURCE.test(path) && !path.split(sep).includes('node_modules'))
-    .map((path) => join(folder, path))
-    // This file's own fixture writes wrong arrows on purpose.
-    .filter((path) => path !== HERE);
+    .map((path) => join(folder, path));
 }
 
 /** Each import from a file under `ui/<folder>` into a `ui/` folder that `allowed` refuses, as "file → specifier". */
