@@ -50,17 +50,13 @@ export function UpdateBanner({ controller, state }: { controller: UpdateControll
         </div>
       );
     case 'error':
-      return (
-        <div className="update-banner is-error" role="alert">
-          <span className="update-banner__text">{state.message}</span>
-          <button type="button" className="update-banner__close" onClick={() => controller.dismiss()}>
-            닫기
-          </button>
-        </div>
-      );
     case 'unavailable':
+      // A failure is an alert; a copy that never updates itself is only a note. Both can be put away.
       return (
-        <div className="update-banner" role="status">
+        <div
+          className={state.status === 'error' ? 'update-banner is-error' : 'update-banner'}
+          role={state.status === 'error' ? 'alert' : 'status'}
+        >
           <span className="update-banner__text">{state.message}</span>
           <button type="button" className="update-banner__close" onClick={() => controller.dismiss()}>
             닫기
