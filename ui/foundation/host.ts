@@ -69,6 +69,8 @@ export interface AppInfo {
   version: string;
   shellVersion: string;
   os: string;
+  /** Why this copy never updates itself; null (or absent, from an older host) when it does. */
+  updates?: string | null;
 }
 
 function isAppInfo(value: unknown): value is AppInfo {

@@ -2,7 +2,7 @@
 // and when the user asks), offers, downloads and installs an update, then has the host restart. The
 // rules are here, apart from React, so that every state change can be tested with a fake host.
 
-import { invoke, isInHost, listen } from './host';
+import { appInfo, invoke, isInHost, listen } from './host';
 
 export type UpdateState =
   | { status: 'idle' }
@@ -208,8 +208,7 @@ export const bridgeUpdateHost: UpdateHost = {
   },
   // The host's application info says so; an older host that does not say is taken to update itself.
   async whyNoSelfUpdate() {
-    const info = await invoke('app_info');
-    const reason = typeof info === 'object' && info !== null ? (info as { updates?: unknown }).updates : null;
+    const reason = (await appInfo())?.updates;
     return typeof reason === 'string' && reason !== '' ? reason : null;
   },
 };
