@@ -39,10 +39,8 @@ class ProviderWriter final : public ReplyModel {
         m_threads.emplace_back([sink, fails = m_fails] {
             Usage usage{"claude", "claude-test", 120, 0, 0};
             sink->look(Look{"serious", "praise"});
-            for (const char* piece : {"좋아, ", "가계부에 ", "적어 둘게"}) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(15));
+            for (const char* piece : {"좋아, ", "가계부에 ", "적어 둘게"})
                 sink->text(piece);
-            }
             if (fails) {
                 sink->fail("provider timed out", usage);
                 return;
