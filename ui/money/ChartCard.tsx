@@ -102,5 +102,12 @@ function PriceChart({ name, data, currency, hover }: PriceChartProps) {
   }, [data, currency, hover]);
   // The canvas says nothing to a screen reader; the figures it shows are read from the summary.
   const summary = useMemo(() => priceChartSummary(name, data, currency), [name, data, currency]);
-  return <div ref={box} className="chart-card__chart" data-bars={data.bars.length} role="img" aria-label={summary} />;
+  // The widget's own attribution link sits inside its box, so the box cannot be one image; the summary
+  // is a line of its own that only a screen reader reads.
+  return (
+    <>
+      <p className="visually-hidden">{summary}</p>
+      <div ref={box} className="chart-card__chart" data-bars={data.bars.length} />
+    </>
+  );
 }
