@@ -11,6 +11,7 @@ import { MODE_LABELS } from '../foundation/mascot';
 import type { Look } from './looks';
 import { currentLook } from './turns';
 import { useConversation } from './useConversation';
+import { useReplyAnnouncement } from './replyAnnouncement';
 
 export interface ConversationScreenProps {
   /** The mini window's layout: no conversation list, a low header with "새 대화". */
@@ -27,6 +28,7 @@ export function ConversationScreen({ compact }: ConversationScreenProps) {
   const label = honorificLabel(profile);
   const nickname = profile?.nickname;
   const look = currentLook(conversation.turns);
+  const announcement = useReplyAnnouncement(conversation.turns, conversation.sending);
 
   function sendText(text: string) {
     if (conversation.send(text)) setInput('');
@@ -76,6 +78,9 @@ export function ConversationScreen({ compact }: ConversationScreenProps) {
           placeholder={`${label}한테 말 걸기 (Enter 보내기, Shift+Enter 줄바꿈)`}
           boxRef={box}
         />
+        <p className="visually-hidden" role="status" aria-live="polite">
+          {announcement}
+        </p>
       </section>
       {memoriesOpen && !compact ? <MemoriesDialog onClose={() => setMemoriesOpen(false)} /> : null}
     </div>

@@ -33,7 +33,8 @@ export function MessageArea({ turns, loading, vocative, onSuggest, ...handlers }
   const now = useMemo(() => Date.now(), [turns]);
 
   useEffect(() => {
-    end.current?.scrollIntoView({ behavior: 'smooth', block: 'end' });
+    const still = window.matchMedia?.('(prefers-reduced-motion: reduce)').matches ?? false;
+    end.current?.scrollIntoView({ behavior: still ? 'auto' : 'smooth', block: 'end' });
   }, [turns]);
 
   useKeptAtEnd(area, end);

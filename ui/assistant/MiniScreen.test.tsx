@@ -46,3 +46,23 @@ describe('the mini window tab', () => {
     expect(game.getAttribute('aria-selected')).toBe('true');
   });
 });
+
+describe('the mini window shown again', () => {
+  it('puts the focus in the current tab\'s field when the host shows it, and leaves a focused control alone', () => {
+    localStorage.setItem('neugeut.mini', 'game');
+    render(<MiniScreen gameTab={() => <input aria-label="챔피언 찾기" />} />);
+    const field = screen.getByRole('textbox', { name: '챔피언 찾기' });
+    (document.activeElement as HTMLElement | null)?.blur();
+
+    window.dispatchEvent(new Event('focus'));
+    expect(document.activeElement).toBe(field);
+
+    const tab = screen.getByRole('tab', { name: '게임' });
+    tab.focus();
+    window.dispatchEvent(new Event('focus'));
+    expect(document.activeElement).toBe(tab);
+
+    document.dispatchEvent(new Event('visibilitychange'));
+    expect(document.activeElement).toBe(field);
+  });
+});

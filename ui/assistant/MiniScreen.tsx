@@ -1,4 +1,4 @@
-import { useState, type ComponentType } from 'react';
+import { useEffect, useRef, useState, type ComponentType, type RefObject } from 'react';
 import { ChipTabs } from '../foundation/Chip';
 import { PREFERENCE_KEYS, readPreference, writePreference } from '../foundation/preferences';
 import { ConversationScreen } from './ConversationScreen';
@@ -24,6 +24,8 @@ interface MiniScreenProps {
 
 export default function MiniScreen({ gameTab: GameTab = GameFrame }: MiniScreenProps) {
   const [tab, setTab] = useState<MiniTab>(storedMiniTab);
+  const body = useRef<HTMLDivElement>(null);
+  useFieldFocusOnShow(body);
 
   function handleSelect(next: MiniTab) {
     setTab(next);
@@ -34,11 +36,34 @@ export default function MiniScreen({ gameTab: GameTab = GameFrame }: MiniScreenP
     <div className="mini">
       <ChipTabs tabs={TABS} selected={tab} onSelect={handleSelect} label="작은 창" className="mini__tabs" />
       {/* Only the current tab's body exists: leaving the chat drops its state and stops a reply. */}
-      <div className="mini__body" role="tabpanel">
+      <div ref={body} className="mini__body" role="tabpanel">
         {tab === 'chat' ? <ConversationScreen compact /> : <GameTab />}
       </div>
     </div>
   );
+}
+
+/**
+ * The mini window is called up to type into: each time the host shows it again (it is hidden, never
+ * closed, so the screens stay as they were), the current tab's first text field takes the focus. A
+ * window that comes back to the front with the focus still on one of its controls keeps it there.
+ */
+function useFieldFocusOnShow(body: RefObject<HTMLDivElement | null>) {
+  useEffect(() => {
+    const focusField = () => body.current?.querySelector<HTMLElement>('textarea, input[type="text"], input:not([type])')?.focus();
+    const handleVisibility = () => {
+      if (document.visibilityState === 'visible') focusField();
+    };
+    const handleFocus = () => {
+      if (document.activeElement === null || document.activeElement === document.body) focusField();
+    };
+    document.addEventListener('visibilitychange', handleVisibility);
+    window.addEventListener('focus', handleFocus);
+    return () => {
+      document.removeEventListener('visibilitychange', handleVisibility);
+      window.removeEventListener('focus', handleFocus);
+    };
+  }, [body]);
 }
 
 function GameFrame() {

@@ -1,6 +1,6 @@
 import { Card } from '../foundation/frames';
 import type { DayCost } from './cost';
-import { axisText, barPct, chartScale, dayTooltip } from './costTexts';
+import { axisText, barPct, chartScale, chartSummary, dayTooltip } from './costTexts';
 
 /** The last thirty days, one column each: application cost at the bottom, evaluations stacked on top. */
 export function CostChart({ days }: { days: readonly DayCost[] }) {
@@ -8,7 +8,7 @@ export function CostChart({ days }: { days: readonly DayCost[] }) {
   return (
     <Card className="cost__chart-card">
       <h2 className="interest__title">최근 30일</h2>
-      <div className="cost__chart" role="img" aria-label="최근 30일 날짜별 비용 막대">
+      <div className="cost__chart" role="img" aria-label={chartSummary(days)}>
         {days.map((day) => (
           <div key={day.date} className="cost__day" title={dayTooltip(day)}>
             <div className="cost__bar" style={{ height: `${barPct(day.app, scale)}%` }} />

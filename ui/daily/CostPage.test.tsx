@@ -50,7 +50,9 @@ describe('CostScreen', () => {
     expect(statValue('앱 / 개발용 평가').textContent).toBe('$1.32 / $0.2500');
     expect(statValue('호출 · 실패').textContent).toBe('13번 실패 1번 · 지난달 $3.00');
 
-    const chart = screen.getByRole('img', { name: '최근 30일 날짜별 비용 막대' });
+    // A screen reader hears the figures the bars show.
+    const chart = screen.getByRole('img', { name: /^최근 30일 날짜별 비용 막대: / });
+    expect(chart.getAttribute('aria-label')).toMatch(/가장 많이 든 날 2025-03-10 \$1\.25$/);
     const days = chart.querySelectorAll('.cost__day');
     expect(days).toHaveLength(30);
     expect(days[29]?.getAttribute('title')).toBe('2025-03-10 · 앱 $1.25 · 평가 $0.0000');

@@ -65,3 +65,21 @@ export function axisText(days: readonly DayCost[], scale: number): string {
   const last = days.at(-1)?.date ?? '';
   return `${first.slice(-5)} ~ ${last.slice(-5)} · 가장 큰 날 ${dollarText(scale)}`;
 }
+
+export const CHART_NAME = '최근 30일 날짜별 비용 막대';
+
+/**
+ * What a sighted reader takes from the bars, for a screen reader: the total of the days, the dearest
+ * day and how many days had any cost at all.
+ */
+export function chartSummary(days: readonly DayCost[]): string {
+  const app = days.reduce((sum, day) => sum + day.app, 0);
+  const evaluation = days.reduce((sum, day) => sum + day.eval, 0);
+  const costly = days.filter((day) => day.app + day.eval > 0);
+  if (costly.length === 0) return `${CHART_NAME}: 비용이 든 날이 없어요`;
+  const dearest = costly.reduce((top, day) => (day.app + day.eval > top.app + top.eval ? day : top));
+  return (
+    `${CHART_NAME}: 합계 ${dollarText(app + evaluation)} (앱 ${dollarText(app)}, 평가 ${dollarText(evaluation)}), ` +
+    `비용이 든 날 ${costly.length}일, 가장 많이 든 날 ${dearest.date} ${dollarText(dearest.app + dearest.eval)}`
+  );
+}

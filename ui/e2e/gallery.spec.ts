@@ -36,7 +36,7 @@ test('the gallery shows tokens, controls and every mascot picture in Pretendard'
       (name) => style.getPropertyValue(name).trim(),
     );
   });
-  expect(tokens).toEqual(['#2563c9', '#878b91', '#f4ddd4', '32px', '16px']);
+  expect(tokens).toEqual(['#235ab5', '#5b636f', '#f4ddd4', '32px', '16px']);
   expect(await page.evaluate(() => getComputedStyle(document.body).backgroundColor)).toBe('rgb(246, 240, 231)');
 
   // Each weight is drawn from its own Pretendard file, and no text falls back to another font.

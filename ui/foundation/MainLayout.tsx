@@ -44,7 +44,9 @@ export function MainLayout<Id extends string>({ screens }: { screens: ScreenRegi
           onSelect={setPage}
           versionAccessory={<UpdateButton controller={updates} state={updateState} />}
         />
-        <main className="main-layout__content">
+        {/* A stop of its own in the Tab order, so the arrow and page keys scroll a page that has nothing
+            else to focus (the cost lists, the dashboard) in every web view. */}
+        <main className="main-layout__content" tabIndex={0} aria-label={pages.find((entry) => entry.id === page)?.label}>
           <div className="main-layout__banner">
             <UpdateBanner controller={updates} state={updateState} />
           </div>

@@ -1,12 +1,20 @@
 // The screens' visual vocabulary: a four-colour palette, every colour derived from it by one mixing
 // rule, and the spacing and radius scales. Style rules only ever read these through the custom
 // properties that writeTokens puts on the root element.
+//
+// The weights are chosen for reading, not only for looks: every text colour keeps 4.5:1 against every
+// surface it is drawn on (card, page, grey column and fields, the weak-primary selection and the
+// weak-danger tag), and the outline of a control keeps 3:1 against the card. tokens.test.ts measures
+// each pair, so a weight nudged for looks cannot quietly make a label unreadable.
 
 export const palette = {
   ink: '#18263b',
   primary: '#2563c9',
   surface: '#f6f0e7',
   warn: '#e87c70',
+  // The coral's own hue, saturated and deepened until small text in it reads on every surface: rising
+  // figures and errors are text, and the light coral itself stays for the weak-danger background.
+  warnDeep: '#b3372c',
   white: '#ffffff',
 } as const;
 
@@ -35,32 +43,36 @@ export function mix(a: string, b: string, w: number): string {
   );
 }
 
-const { ink, primary, surface, warn, white } = palette;
+const { ink, surface, warn, warnDeep, white } = palette;
+
+// The base blue is a little too light to read as small text on the grey column and the weak-primary
+// selection. It is deepened here, once, so every use (text, fills, the chart's candles) stays one colour.
+const primary = mix(palette.primary, ink, 0.86);
 
 /** The colour tokens by their key; text colours are grouped under `text`. */
 export const colors = {
   primary,
   primaryPressed: mix(primary, ink, 0.8),
-  primaryWeak: mix(primary, surface, 0.12),
-  primaryWeakPressed: mix(primary, surface, 0.22),
+  primaryWeak: mix(palette.primary, surface, 0.1),
+  primaryWeakPressed: mix(palette.primary, surface, 0.17),
   onPrimary: surface,
   text: {
     primary: ink,
-    secondary: mix(ink, surface, 0.72),
-    tertiary: mix(ink, surface, 0.5),
-    disabled: mix(ink, surface, 0.32),
+    secondary: mix(ink, surface, 0.8),
+    tertiary: mix(ink, surface, 0.7),
+    disabled: mix(ink, surface, 0.62),
   },
   background: surface,
   greyBackground: mix(ink, surface, 0.06),
   card: mix(surface, white, 0.35),
   field: mix(ink, surface, 0.06),
-  border: mix(ink, surface, 0.12),
+  border: mix(ink, surface, 0.5),
   divider: mix(ink, surface, 0.08),
   tabActive: ink,
-  tabInactive: mix(ink, surface, 0.36),
+  tabInactive: mix(ink, surface, 0.7),
   serious: ink,
   onSerious: surface,
-  danger: warn,
+  danger: warnDeep,
   dangerWeak: mix(warn, surface, 0.16),
 } as const;
 

@@ -8,6 +8,7 @@ import { INTERVALS, INTERVAL_ORDER, type Candle, type Interval } from './indicat
 import { IndicatorTiles } from './IndicatorTiles';
 import { loadCandlesWithBackfill, type BackfillCalls } from './marketData';
 import { displayName, type Instrument } from './portfolio';
+import { priceChartSummary } from './chartSummary';
 import { buildPriceChart } from './priceChart';
 import { formatPrice } from './priceTexts';
 
@@ -56,7 +57,7 @@ export const ChartCard = memo(function ChartCard({ instrument, price, sample, ca
       ) : (
         <>
           <ChartLegend data={data} currency={instrument.currency} hover={hover} />
-          <PriceChart data={data} currency={instrument.currency} hover={hover} />
+          <PriceChart name={displayName(instrument)} data={data} currency={instrument.currency} hover={hover} />
         </>
       )}
       {data?.snapshot ? <IndicatorTiles snapshot={data.snapshot} currency={instrument.currency} /> : null}
@@ -81,6 +82,7 @@ function useCandles(instrumentId: string, calls: BackfillCalls): Candle[] | null
 }
 
 interface PriceChartProps {
+  name: string;
   data: ChartData;
   currency: string;
   hover: HoverStore;
@@ -90,7 +92,7 @@ interface PriceChartProps {
  * The widget's place. It is built when the bars first show and built anew (the old one removed) when
  * the bars, the interval or with them the bars in view change; it is removed when the card goes away.
  */
-function PriceChart({ data, currency, hover }: PriceChartProps) {
+function PriceChart({ name, data, currency, hover }: PriceChartProps) {
   const box = useRef<HTMLDivElement>(null);
   useEffect(() => {
     const element = box.current;
@@ -98,5 +100,14 @@ function PriceChart({ data, currency, hover }: PriceChartProps) {
     const widget = buildPriceChart(element, data, currency, hover.set);
     return () => widget.remove();
   }, [data, currency, hover]);
-  return <div ref={box} className="chart-card__chart" data-bars={data.bars.length} />;
+  // The canvas says nothing to a screen reader; the figures it shows are read from the summary.
+  const summary = useMemo(() => priceChartSummary(name, data, currency), [name, data, currency]);
+  // The widget's own attribution link sits inside its box, so the box cannot be one image; the summary
+  // is a line of its own that only a screen reader reads.
+  return (
+    <>
+      <p className="visually-hidden">{summary}</p>
+      <div ref={box} className="chart-card__chart" data-bars={data.bars.length} />
+    </>
+  );
 }

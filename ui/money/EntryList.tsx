@@ -27,9 +27,14 @@ export const EntryList = memo(function EntryList({ entries, monthKey, onDelete }
   }
 
   return (
-    <SectionCard title="기록" className="ledger__card" empty={entries.length === 0 ? '아직 기록이 없어요' : undefined}>
+    <SectionCard title="기록" className="ledger__card">
+      {/* The list stays when its last row is deleted, so the keyboard's place stays on it. */}
       <div ref={list} tabIndex={-1} className="ledger__records">
-        <DayGroups key={monthKey} groups={groups} onAsk={setAsking} />
+        {entries.length === 0 ? (
+          <p className="interest__empty">아직 기록이 없어요</p>
+        ) : (
+          <DayGroups key={monthKey} groups={groups} onAsk={setAsking} />
+        )}
       </div>
       {asking ? <DeleteDialog entry={asking} onDelete={handleDelete} onClose={() => setAsking(null)} /> : null}
     </SectionCard>
