@@ -184,7 +184,7 @@ test('the mini window shows the same view in compact form on its game tab', asyn
   await page.screenshot({ path: testInfo.outputPath('game-compact-skills.png') });
 
   // A champion whose skills the sample data lacks says so, and still has its build.
-  await game.choose('아트록스', '아트록스');
+  await game.choose('자헨', '자헨');
   await expect(game.cards.locator('.game__key')).toHaveText(['패시브', 'Q', 'W', 'E', 'R']);
   await expect(game.cards.first()).toContainText('샘플 데이터에 아직 없어요');
   await expect(game.card('칼바람 빌드 (OP.GG 많이 쓰는 것)')).toBeVisible();
