@@ -29,13 +29,12 @@ const test = base.extend<object, { app: App }>({
   ],
 });
 
-test('a share without a key shows the sample price its chart ends on, the same on the dashboard', async ({
-  page,
-  demoAccount,
-  signIn,
-}, testInfo) => {
+test.beforeEach(async ({ page, demoAccount, signIn }) => {
   await page.setViewportSize({ width: 1400, height: 1000 });
   await signIn(page, demoAccount);
+});
+
+test('a share without a key shows the sample price its chart ends on, the same on the dashboard', async ({ page }, testInfo) => {
   const invest = new InvestPage(page);
   await invest.open();
   await expect(invest.holdings.locator('.holdings__row')).toHaveCount(6);
@@ -74,11 +73,7 @@ test('a share without a key shows the sample price its chart ends on, the same o
 
 test('the game page labels its sample data at the top, every tab has content, and the search examples find augments', async ({
   page,
-  demoAccount,
-  signIn,
 }, testInfo) => {
-  await page.setViewportSize({ width: 1400, height: 1000 });
-  await signIn(page, demoAccount);
   const game = new GamePage(page);
   await game.open();
   const sample = game.root.locator('.game__sample');

@@ -207,6 +207,20 @@ describe('the game view', () => {
     expect(hand.asked('dictionary')).toEqual([]);
   });
 
+  it.each([
+    { samples: ['skills', 'build'] as const, heading: '칼바람 빌드 (샘플 데이터)' },
+    { samples: [] as const, heading: '칼바람 빌드 (OP.GG 많이 쓰는 것)' },
+  ])('names OP.GG over the build only when the build is its own ($heading)', async ({ samples, heading }) => {
+    localStorage.setItem('neugeut.game', JSON.stringify({ championId: 'Ahri', tab: 'skills' }));
+    const hand = handCalls();
+    render(<GameView calls={hand.calls} />);
+    await hand.answer('champions', CATALOGUE_ANSWER);
+    const build = { coreItems: ['루덴의 동반자'], boots: [], runes: { primary: ['감전'], secondary: [] } };
+    const detail: ChampionDetail = { passive: { name: '정기 흡수', desc: '' }, spells: [], build };
+    await hand.answer('champion', { data: detail, stamp: { ...STAMP, samples: [...samples] } });
+    expect(screen.getByText(heading)).toBeTruthy();
+  });
+
   it('drops an answer that arrives after its tab closed, and asks again when the tab opens again', async () => {
     localStorage.setItem('neugeut.game', JSON.stringify({ championId: 'Ahri', tab: 'skills' }));
     const hand = handCalls();
