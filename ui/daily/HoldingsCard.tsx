@@ -16,7 +16,7 @@ export function HoldingsCard({ holdings }: { holdings: Holdings | null }) {
           {card.sample ? (
             <>
               {' '}
-              <Tag>샘플 데이터</Tag>
+              <Tag tone="danger">샘플 데이터</Tag>
             </>
           ) : null}
         </>

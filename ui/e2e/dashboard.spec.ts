@@ -64,11 +64,14 @@ test('greets 민수 with today\'s report and a card for every area, then the mon
   await expect(dashboard.title).toHaveText('민수야 왔어?');
   await expect(dashboard.reportLabel).toHaveText('오늘의 느긋 리포트');
   await expect(dashboard.reportLead).toHaveText('형, 오늘은 좀 쌀쌀하대. 겉옷 챙겨서 나가자');
+  // The report tells what the demo's rows say: yesterday's meals as the diet card sums them, the three
+  // workouts of the week, the coin's move as the holdings show it, and the webtoons of the day (전지적
+  // 독자 시점 comes out every day).
   await expect(dashboard.reportItems).toHaveText([
-    '어제는 1,980kcal 먹었어. 목표 안쪽이라 잘했어',
-    '이번 주 운동 3번째 날이야. 오늘은 상체 어때?',
-    '비트코인이 어제보다 조금 올랐어',
-    '오늘 올라오는 웹툰: 화산귀환, 나노마신',
+    '어제는 1,710kcal 먹었어. 목표 안쪽이라 잘했어',
+    '지난 7일 동안 운동 3번 했어. 오늘은 상체 어때?',
+    /^(비트코인이 어제보다 \d+\.\d\d% (올랐어|내렸어)|비트코인은 어제랑 거의 그대로야)$/,
+    /^오늘 올라오는 웹툰: (.+, )?전지적 독자 시점(, .+)?$/,
   ]);
   await expect(dashboard.reportNotice).toHaveCount(0);
   await expect(dashboard.report).not.toHaveClass(/is-serious/);

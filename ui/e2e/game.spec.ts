@@ -48,7 +48,7 @@ test('a champion chosen by its initials fills the four tabs from the service', a
   await expect(game.cards.locator('.game__key')).toHaveText(['패시브', 'Q', 'W', 'E', 'R']);
   await expect(game.card('신비한 화살')).toContainText('재사용 5.5/5.25/5/4.75/4.5초');
   await expect(game.card('정조준 일격')).toContainText('재사용 120초');
-  await expect(game.card('칼바람 빌드 (OP.GG 많이 쓰는 것)')).toContainText('삼위일체 → 무라마나 → 칠흑의 양날 도끼');
+  await expect(game.card('칼바람 빌드 (샘플 데이터)')).toContainText('삼위일체 → 무라마나 → 칠흑의 양날 도끼');
   await expect(game.sourceLine).toHaveText(SOURCE_LINE);
   await page.screenshot({ path: testInfo.outputPath('game-skills.png'), fullPage: true });
 
@@ -184,10 +184,10 @@ test('the mini window shows the same view in compact form on its game tab', asyn
   await page.screenshot({ path: testInfo.outputPath('game-compact-skills.png') });
 
   // A champion whose skills the sample data lacks says so, and still has its build.
-  await game.choose('아트록스', '아트록스');
+  await game.choose('자헨', '자헨');
   await expect(game.cards.locator('.game__key')).toHaveText(['패시브', 'Q', 'W', 'E', 'R']);
   await expect(game.cards.first()).toContainText('샘플 데이터에 아직 없어요');
-  await expect(game.card('칼바람 빌드 (OP.GG 많이 쓰는 것)')).toBeVisible();
+  await expect(game.card('칼바람 빌드 (샘플 데이터)')).toBeVisible();
   await expect(game.sourceLine).toHaveText(SOURCE_LINE);
   await page.screenshot({ path: testInfo.outputPath('game-compact-no-skills.png') });
 });

@@ -13,7 +13,8 @@ const CATALOGUE: ChampionEntry[] = [
   { id: 'Ezreal', key: 'Ezreal', name: '이즈리얼', nameEn: 'Ezreal' },
   { id: 'Jinx', key: 'Jinx', name: '징크스', nameEn: 'Jinx' },
 ];
-const STAMP = { source: '샘플 데이터', fetchedAt: '2025-11-19T00:00:00.000Z', stale: false };
+const STAMP = { source: '샘플 데이터', fetchedAt: '2025-11-19T00:00:00.000Z', stale: false, samples: [] };
+const CATALOGUE_ANSWER: Stamped<ChampionEntry[]> = { data: CATALOGUE, stamp: STAMP };
 const augmentsOf = (name: string): Stamped<AugmentEntry[]> => ({
   data: [{ id: 1, name: `${name}의 증강`, desc: '효과', tier: 3, popular: 10, plain: '효과' }],
   stamp: STAMP,
@@ -98,7 +99,7 @@ describe('the game view', () => {
     fireEvent.keyDown(picker(), { key: 'Enter' });
     expect(screen.queryByRole('button', { name: '챔피언 바꾸기' })).toBeNull();
 
-    await hand.answer('champions', CATALOGUE);
+    await hand.answer('champions', CATALOGUE_ANSWER);
     expect(picker().getAttribute('placeholder')).toBe('챔피언 이름 (초성도 돼요: ㅇㅈㄹ)');
     expect(screen.getAllByRole('button', { name: /Ezreal/ })).toHaveLength(1);
     // Enter while the input method still composes belongs to the composition.
@@ -120,10 +121,29 @@ describe('the game view', () => {
     expect(document.activeElement).toBe(screen.getByRole('button', { name: '챔피언 바꾸기' }));
   });
 
+  it.each([
+    {
+      samples: ['augments', 'skills', 'items', 'build'],
+      sub: '증바람 할 때 옆에 띄워 두세요',
+      label: '샘플 데이터 증강·스킬·아이템·빌드는 OP.GG가 아니라 앱에 든 샘플 데이터예요',
+    },
+    { samples: ['augments', 'build'], sub: '증바람 할 때 옆에 띄워 두세요', label: '샘플 데이터 증강·빌드는 OP.GG가 아니라 앱에 든 샘플 데이터예요' },
+    { samples: [], sub: '증바람 할 때 옆에 띄워 두세요. 증강·스킬·아이템 정보는 OP.GG 기준이에요', label: null },
+  ])('promises OP.GG only when no data is the sample, and labels the sample at the top ($samples)', async ({ samples, sub, label }) => {
+    const hand = handCalls();
+    render(<GameView calls={hand.calls} />);
+    const subLine = () => document.querySelector('.page__sub')?.textContent;
+    // Until the catalogue says where its data comes from, the page promises nothing.
+    expect(subLine()).toBe('증바람 할 때 옆에 띄워 두세요');
+    await hand.answer('champions', { data: CATALOGUE, stamp: { ...STAMP, samples } });
+    expect(subLine()).toBe(sub);
+    expect(document.querySelector('.game__sample')?.textContent ?? null).toBe(label);
+  });
+
   it('moves through the found champions with the arrow keys and takes the highlighted one with Enter', async () => {
     const hand = handCalls();
     render(<GameView calls={hand.calls} />);
-    await hand.answer('champions', CATALOGUE);
+    await hand.answer('champions', CATALOGUE_ANSWER);
     fireEvent.change(picker(), { target: { value: 'i' } });
     const rows = () => screen.getAllByRole('button').filter((button) => button.classList.contains('game__option'));
     const names = rows().map((row) => row.textContent);
@@ -158,7 +178,7 @@ describe('the game view', () => {
     localStorage.setItem('neugeut.game', JSON.stringify({ championId: 'Ahri', tab: 'augments' }));
     const hand = handCalls();
     render(<GameView calls={hand.calls} />);
-    await hand.answer('champions', CATALOGUE);
+    await hand.answer('champions', CATALOGUE_ANSWER);
     expect(screen.getByText('아리 증강 받는 중…')).toBeTruthy();
 
     fireEvent.click(screen.getByRole('button', { name: '챔피언 바꾸기' }));
@@ -187,11 +207,25 @@ describe('the game view', () => {
     expect(hand.asked('dictionary')).toEqual([]);
   });
 
+  it.each([
+    { samples: ['skills', 'build'] as const, heading: '칼바람 빌드 (샘플 데이터)' },
+    { samples: [] as const, heading: '칼바람 빌드 (OP.GG 많이 쓰는 것)' },
+  ])('names OP.GG over the build only when the build is its own ($heading)', async ({ samples, heading }) => {
+    localStorage.setItem('neugeut.game', JSON.stringify({ championId: 'Ahri', tab: 'skills' }));
+    const hand = handCalls();
+    render(<GameView calls={hand.calls} />);
+    await hand.answer('champions', CATALOGUE_ANSWER);
+    const build = { coreItems: ['루덴의 동반자'], boots: [], runes: { primary: ['감전'], secondary: [] } };
+    const detail: ChampionDetail = { passive: { name: '정기 흡수', desc: '' }, spells: [], build };
+    await hand.answer('champion', { data: detail, stamp: { ...STAMP, samples: [...samples] } });
+    expect(screen.getByText(heading)).toBeTruthy();
+  });
+
   it('drops an answer that arrives after its tab closed, and asks again when the tab opens again', async () => {
     localStorage.setItem('neugeut.game', JSON.stringify({ championId: 'Ahri', tab: 'skills' }));
     const hand = handCalls();
     render(<GameView calls={hand.calls} />);
-    await hand.answer('champions', CATALOGUE);
+    await hand.answer('champions', CATALOGUE_ANSWER);
     expect(screen.getByText('아리 스킬 받는 중…')).toBeTruthy();
     fireEvent.click(screen.getByRole('tab', { name: '아이템' }));
     const detail: ChampionDetail = { passive: { name: '정기 흡수', desc: '' }, spells: [], build: null };
@@ -232,7 +266,7 @@ describe('the game view', () => {
     // A game already running while the catalogue is still on its way: not found, until it arrives.
     await host.answerStatus({ kind: 'detected', championKey: 'Jinx', championName: '징크스', gameMode: null });
     expect(live()?.textContent).toBe('게임 챔피언 「징크스」을 목록에서 못 찾았어요. 직접 골라 주세요');
-    await hand.answer('champions', CATALOGUE);
+    await hand.answer('champions', CATALOGUE_ANSWER);
     expect(live()?.textContent).toBe('게임에서 징크스 감지');
     expect(document.querySelector('.game__picked strong')?.textContent).toBe('징크스');
     expect(screen.getByRole('tab', { name: '증강' }).getAttribute('aria-selected')).toBe('true');
@@ -271,7 +305,7 @@ describe('the game view', () => {
     const hand = handCalls();
     localStorage.setItem('neugeut.game', JSON.stringify({ championId: 'Ahri', tab: 'videos' }));
     render(<GameView calls={hand.calls} />);
-    await hand.answer('champions', CATALOGUE);
+    await hand.answer('champions', CATALOGUE_ANSWER);
     expect(screen.getByText('아리 영상을 유튜브에서 찾아요')).toBeTruthy();
     await act(async () => fireEvent.click(screen.getByRole('button', { name: /^강의/ })));
     expect(host.invoked.at(-1)).toEqual({

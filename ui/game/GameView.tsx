@@ -1,14 +1,15 @@
-import { useEffect, useMemo, useReducer } from 'react';
+import { useEffect, useMemo, useReducer, useState } from 'react';
 import { ChipTabs } from '../foundation/Chip';
 import { cx } from '../foundation/classes';
 import { ErrorLine } from '../foundation/Field';
+import { Tag } from '../foundation/Tag';
 import { invoke, isInHost, listen } from '../foundation/host';
 import { AugmentsTab } from './AugmentsTab';
 import { ChampionPicker } from './ChampionPicker';
 import { indexChampions, matchStatus, toGameStatus } from './champions';
 import { failureText, SERVICE_CALLS, type GameCalls } from './gameData';
 import { readGameChoice, writeGameChoice } from './gameChoice';
-import { statusLine } from './gameTexts';
+import { sampleNote, statusLine, type SamplePart } from './gameTexts';
 import { chosenChampion, GAME_TABS, gameViewReducer, initialGameView, type GameTabId } from './gameView';
 import { ItemsTab } from './ItemsTab';
 import { SkillsTab } from './SkillsTab';
@@ -29,13 +30,17 @@ export interface GameViewProps {
  */
 export function GameView({ compact = false, calls = SERVICE_CALLS }: GameViewProps) {
   const [state, dispatch] = useReducer(gameViewReducer, undefined, () => initialGameView(readGameChoice()));
+  // What of the page's data the service serves from its bundled sample; unknown until the catalogue is in.
+  const [samples, setSamples] = useState<SamplePart[] | null>(null);
 
   // The catalogue is asked for at every opening: it is not kept anywhere between openings.
   useEffect(() => {
     let open = true;
     calls.champions().then(
-      (champions) => {
-        if (open) dispatch({ type: 'catalogueLoaded', champions });
+      ({ data: champions, stamp }) => {
+        if (!open) return;
+        dispatch({ type: 'catalogueLoaded', champions });
+        setSamples(stamp?.samples ?? []);
       },
       (failure: unknown) => {
         if (open) dispatch({ type: 'catalogueFailed', message: failureText(failure) });
@@ -71,15 +76,23 @@ export function GameView({ compact = false, calls = SERVICE_CALLS }: GameViewPro
   const champion = chosenChampion(state);
   const line = statusLine(state.status, matchStatus(state.status, state.catalogue), compact);
   const tabLabel = GAME_TABS.find((tab) => tab.id === state.tab)?.label;
+  const note = samples === null ? null : sampleNote(samples);
 
   return (
     <div className={cx('page game', compact && 'is-compact')}>
       {compact ? null : (
         <header className="page__header">
           <h1 className="page__title">게임</h1>
-          <p className="page__sub">증바람 할 때 옆에 띄워 두세요. 증강·스킬·아이템 정보는 OP.GG 기준이에요</p>
+          {/* The OP.GG promise only once the catalogue says none of the data is the bundled sample. */}
+          <p className="page__sub">
+            {samples !== null && note === null ?
+              '증바람 할 때 옆에 띄워 두세요. 증강·스킬·아이템 정보는 OP.GG 기준이에요'
+            : '증바람 할 때 옆에 띄워 두세요'}
+          </p>
+          {note !== null ? <SampleLine note={note} /> : null}
         </header>
       )}
+      {compact && note !== null ? <SampleLine note={note} /> : null}
       <ChampionPicker index={index} chosen={champion} onChoose={(entry) => dispatch({ type: 'choose', id: entry.id })} />
       <StatusLine line={line} />
       <ChipTabs
@@ -102,5 +115,14 @@ export function GameView({ compact = false, calls = SERVICE_CALLS }: GameViewPro
         : <VideosTab champion={champion} />}
       </div>
     </div>
+  );
+}
+
+/** The label that says, near the top, that the figures below are the service's sample, not OP.GG's. */
+function SampleLine({ note }: { note: string }) {
+  return (
+    <p className="game__sample">
+      <Tag tone="danger">샘플 데이터</Tag> {note}
+    </p>
   );
 }

@@ -56,17 +56,18 @@ export function SkillsTab({ champion, calls }: SkillsTabProps) {
           </Card>
         );
       })}
-      {build !== null ? <BuildCard build={build} /> : null}
+      {build !== null ? <BuildCard build={build} sample={answer.stamp?.samples.includes('build') ?? false} /> : null}
       <SourceLine stamp={answer.stamp} />
     </div>
   );
 }
 
-function BuildCard({ build }: { build: ChampionBuild }) {
+/** The usual build; it names OP.GG only when the build is OP.GG's and not the bundled sample. */
+function BuildCard({ build, sample }: { build: ChampionBuild; sample: boolean }) {
   return (
     <Card className="game__aug">
       <div className="game__aug-head">
-        <strong>칼바람 빌드 (OP.GG 많이 쓰는 것)</strong>
+        <strong>{sample ? '칼바람 빌드 (샘플 데이터)' : '칼바람 빌드 (OP.GG 많이 쓰는 것)'}</strong>
       </div>
       <dl className="game__build selectable">
         <dt>핵심 아이템</dt>

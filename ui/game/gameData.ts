@@ -22,7 +22,7 @@ export interface Stamped<T> {
 
 /** What the game screens ask of the service; the page passes the real calls, tests their stand-ins. */
 export interface GameCalls {
-  champions(): Promise<ChampionEntry[]>;
+  champions(): Promise<Stamped<ChampionEntry[]>>;
   augments(championId: string | number): Promise<Stamped<AugmentEntry[]>>;
   champion(championId: string | number): Promise<Stamped<ChampionDetail>>;
   items(): Promise<Stamped<ItemEntry[]>>;
@@ -69,8 +69,10 @@ function listOf<T>(value: unknown, convert: (item: unknown) => T | null): T[] {
   return value.map(convert).filter((item): item is T => item !== null);
 }
 
-export async function loadChampions(): Promise<ChampionEntry[]> {
-  return listOf((await gameInfo('champions')).champions, toChampionEntry);
+/** The catalogue, with the stamp that says what of the page's data is the bundled sample. */
+export async function loadChampions(): Promise<Stamped<ChampionEntry[]>> {
+  const answer = await gameInfo('champions');
+  return { data: listOf(answer.champions, toChampionEntry), stamp: toSourceStamp(answer) };
 }
 
 export async function loadAugments(championId: string | number): Promise<Stamped<AugmentEntry[]>> {

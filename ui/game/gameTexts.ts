@@ -1,19 +1,43 @@
 // The short texts of the game screens that depend on data: the status line, the source stamp line and
 // the tier badge.
 
+import { endsWithFinalConsonant } from '../foundation/profile';
 import type { ChampionEntry, GameStatus } from './champions';
 
 export interface SourceStamp {
   source: string;
   fetchedAt: string;
   stale: boolean;
+  /** What of the data is the service's bundled sample rather than the source's; empty when all is real. */
+  samples: SamplePart[];
 }
+
+export const SAMPLE_PARTS = ['augments', 'skills', 'items', 'build'] as const;
+export type SamplePart = (typeof SAMPLE_PARTS)[number];
+const isSamplePart = (value: unknown): value is SamplePart => SAMPLE_PARTS.some((part) => part === value);
 
 export function toSourceStamp(answer: unknown): SourceStamp | null {
   if (typeof answer !== 'object' || answer === null) return null;
-  const { source, fetchedAt, stale } = answer as Record<string, unknown>;
+  const { source, fetchedAt, stale, samples } = answer as Record<string, unknown>;
   if (typeof source !== 'string') return null;
-  return { source, fetchedAt: typeof fetchedAt === 'string' ? fetchedAt : '', stale: stale === true };
+  return {
+    source,
+    fetchedAt: typeof fetchedAt === 'string' ? fetchedAt : '',
+    stale: stale === true,
+    samples: Array.isArray(samples) ? samples.filter(isSamplePart) : [],
+  };
+}
+
+const SAMPLE_PART_NAMES: Record<SamplePart, string> = { augments: '증강', skills: '스킬', items: '아이템', build: '빌드' };
+
+/**
+ * The page's sample note, naming what the service serves from its bundled sample ("증강·빌드는 …"), or
+ * null when the catalogue says all of it is the source's own.
+ */
+export function sampleNote(samples: readonly SamplePart[]): string | null {
+  if (samples.length === 0) return null;
+  const names = SAMPLE_PARTS.filter((part) => samples.includes(part)).map((part) => SAMPLE_PART_NAMES[part]).join('·');
+  return `${names}${endsWithFinalConsonant(names) ? '은' : '는'} OP.GG가 아니라 앱에 든 샘플 데이터예요`;
 }
 
 const two = (n: number) => String(n).padStart(2, '0');
@@ -22,7 +46,7 @@ const two = (n: number) => String(n).padStart(2, '0');
  * "OP.GG · 3월 5일 09:07 기준" in the device's own time, with a remark when the server could not reach
  * the source and serves older data. A time that cannot be read is left out rather than shown wrong.
  */
-export function sourceLine(stamp: SourceStamp): string {
+export function sourceLine(stamp: Pick<SourceStamp, 'source' | 'fetchedAt' | 'stale'>): string {
   const at = new Date(stamp.fetchedAt);
   const when = Number.isNaN(at.getTime()) ? '' : ` · ${at.getMonth() + 1}월 ${at.getDate()}일 ${two(at.getHours())}:${two(at.getMinutes())} 기준`;
   return `${stamp.source}${when}${stamp.stale ? ' (OP.GG 연결이 안 돼서 예전 정보)' : ''}`;

@@ -23,9 +23,22 @@ export function ChartLegend({ data, currency, hover }: ChartLegendProps) {
       <span className="chart-legend__date">{hovered === null ? '최근' : legendDate(bar.date)}</span>
       <span className="chart-legend__item">
         <span className="chart-legend__candle" aria-hidden="true" />
-        {hovered === null
-          ? `종가 ${price(bar.close)}`
-          : `시가 ${price(bar.open)} · 고가 ${price(bar.high)} · 저가 ${price(bar.low)} · 종가 ${price(bar.close)}`}
+        {/* Four figures do not fit one line of a narrow card: the line breaks between them, never inside one. */}
+        <span className="chart-legend__prices">
+          {hovered === null ? (
+            <span className="chart-legend__part">종가 {price(bar.close)}</span>
+          ) : (
+            <>
+              <span className="chart-legend__part">시가 {price(bar.open)}</span>
+              {' · '}
+              <span className="chart-legend__part">고가 {price(bar.high)}</span>
+              {' · '}
+              <span className="chart-legend__part">저가 {price(bar.low)}</span>
+              {' · '}
+              <span className="chart-legend__part">종가 {price(bar.close)}</span>
+            </>
+          )}
+        </span>
       </span>
       {data.averages.map((average, index) => (
         <span key={average.period} className="chart-legend__item">

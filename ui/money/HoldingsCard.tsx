@@ -15,6 +15,7 @@ export interface HoldingsCardProps {
 }
 
 const DASH = '—';
+const KEY_PLACE = '키는 ~/.local/share/neugeut/api-keys 파일에 twelve_data=키 한 줄로 넣고 앱을 다시 켜 주세요';
 
 /** The holdings table: one row per instrument held, the selected one marked. */
 export const HoldingsCard = memo(function HoldingsCard({ rows, selected, newsCounts, noKey, onSelect }: HoldingsCardProps) {
@@ -41,7 +42,13 @@ export const HoldingsCard = memo(function HoldingsCard({ rows, selected, newsCou
           ))}
         </tbody>
       </table>
-      {noKey ? <p className="holdings__note">미국 주식 현재가는 Twelve Data 키를 넣으면 보여요</p> : null}
+      {noKey ? (
+        <>
+          <p className="holdings__note">미국 주식 현재가는 Twelve Data 키를 넣으면 보여요</p>
+          {/* Until there is a place in the screens for it, the key goes where the local service reads it. */}
+          <p className="holdings__note">{KEY_PLACE}</p>
+        </>
+      ) : null}
     </section>
   );
 });

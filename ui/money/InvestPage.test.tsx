@@ -117,6 +117,7 @@ describe('InvestScreen', () => {
     expect(screen.getByText('+16.67%').className).toContain('is-up');
     expect(screen.getByText('-0.50%').className).toContain('is-down');
     expect(screen.getByText('미국 주식 현재가는 Twelve Data 키를 넣으면 보여요')).toBeTruthy();
+    expect(screen.getByText('키는 ~/.local/share/neugeut/api-keys 파일에 twelve_data=키 한 줄로 넣고 앱을 다시 켜 주세요')).toBeTruthy();
     expect(document.querySelector('.invest__sample')?.textContent).toBe(
       '샘플 데이터 현재가·환율·차트·소식은 실제 시장 값이 아니라 만들어 낸 예시예요',
     );

@@ -9,7 +9,9 @@ import {
   LineStyle,
   createChart,
   type IChartApi,
+  type ISeriesApi,
   type MouseEventParams,
+  type SeriesType,
   type Time,
 } from 'lightweight-charts';
 import { readToken } from '../foundation/tokens';
@@ -83,14 +85,20 @@ export function buildPriceChart(
     minimumFractionDigits: dollars ? 2 : 0,
     maximumFractionDigits: dollars ? 2 : 0,
   });
+  // The widget draws a series' current-value label over the scale's own labels; a tick label that
+  // such a label would cover is left blank (its grid line stays), so no figure hides half under another.
+  let candles: ISeriesApi<'Candlestick'> | null = null;
+  const lastClose = data.bars.at(-1)?.close ?? null;
   const priceFormat = {
     type: 'custom',
     minMove: dollars ? 0.01 : 1,
     formatter: (price: number) => grouped.format(price),
+    tickmarksFormatter: (prices: number[]) =>
+      prices.map((price) => (covered(candles, price, [lastClose]) ? '' : grouped.format(price))),
   } as const;
   const time = (date: string) => date as Time;
 
-  const candles = chart.addSeries(CandlestickSeries, {
+  candles = chart.addSeries(CandlestickSeries, {
     upColor: colors.rising,
     downColor: colors.falling,
     borderUpColor: colors.rising,
@@ -114,9 +122,24 @@ export function buildPriceChart(
     line.setData(pointsOf(data, average.values));
   });
 
-  const rsi = chart.addSeries(
+  // The RSI's own value label and the 70 and 30 lines' labels sit on its scale too.
+  const lastRsi = data.rsi.at(-1) ?? null;
+  let rsi: ISeriesApi<'Line'> | null = null;
+  rsi = chart.addSeries(
     LineSeries,
-    { color: colors.text, lineWidth: 1, priceLineVisible: false, title: 'RSI' },
+    {
+      color: colors.text,
+      lineWidth: 1,
+      priceLineVisible: false,
+      title: 'RSI',
+      priceFormat: {
+        type: 'custom',
+        minMove: 0.01,
+        formatter: (value: number) => value.toFixed(2),
+        tickmarksFormatter: (values: number[]) =>
+          values.map((value) => (covered(rsi, value, [lastRsi, 70, 30]) ? '' : value.toFixed(2))),
+      },
+    },
     1,
   );
   rsi.setData(pointsOf(data, data.rsi));
@@ -143,6 +166,20 @@ export function buildPriceChart(
       chart.remove();
     },
   };
+}
+
+// How far, in pixels, a tick label's middle must be from a value label's middle to be read beside it:
+// half a value label (with its padding) and half a tick label.
+const LABEL_CLEARANCE = 18;
+
+/** Whether a value label of the series, at one of `labels`, would cover the tick label at `price`. */
+function covered(series: ISeriesApi<SeriesType> | null, price: number, labels: ReadonlyArray<number | null>): boolean {
+  const tick = series?.priceToCoordinate(price) ?? null;
+  if (series === null || tick === null) return false;
+  return labels.some((label) => {
+    const at = label === null ? null : series.priceToCoordinate(label);
+    return at !== null && Math.abs(at - tick) < LABEL_CLEARANCE;
+  });
 }
 
 /** A line's points: only the places where it has a value. */

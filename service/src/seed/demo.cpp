@@ -1,16 +1,23 @@
 #include "seed/demo.hpp"
 
 #include "seed/demo_content.hpp"
+#include "seed/demo_story.hpp"
 
 #include "crypto.hpp"
 #include "db/migrations.hpp"
 #include "db/schema.hpp"
+#include "functions/game/game_catalog.hpp"
 #include "functions/market/instrument_catalog.hpp"
+#include "functions/market/market.hpp"
 #include "functions/market/market_store.hpp"
 #include "rpc/procedures.hpp"
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
 #include <set>
 
 namespace neugeut::service::seed {
@@ -29,6 +36,8 @@ struct Seeder {
     rest::Caller caller;
     Millis now;
     std::string today;
+    // The kcal of each day's meals as written, by days back: what the reports say about eating.
+    std::map<int, double> kcal_on = {};
 
     // An instant on a day some days back, at a Seoul wall-clock time.
     std::string at(int days_ago, int hour, int minute = 0) const {
@@ -92,12 +101,81 @@ struct Seeder {
             row["date"] = day(days_ago);
             if (row.contains("sent_at"))
                 row["created_at"] = at(days_ago, row.at("sent_at"));
+            row["text"] = fill_places(row.at("text").get<std::string>(), NEUGEUT_TRY(story_of(days_ago)));
             row.erase("days_ago");
             row.erase("sent_at");
             rows.push_back(std::move(row));
         }
         NEUGEUT_TRY(insert("briefings", rows));
         return {};
+    }
+
+    // What a report sent on a day some days back can say, from the rows written before it: the day
+    // before's meals, the week's finished workouts, the coin's last move, the day's webtoons and the
+    // month's food spending up to that morning.
+    ApiResult<std::map<std::string, std::string>> story_of(int days_ago) {
+        const json& phrases = content.at("briefing_phrases");
+        std::map<std::string, std::string> story;
+
+        const json& meals = phrases.at("meals_yesterday");
+        auto eaten = kcal_on.find(days_ago + 1);
+        if (eaten == kcal_on.end()) {
+            story["meals_yesterday"] = meals.at("none");
+        } else {
+            auto kcal = std::llround(eaten->second);
+            auto target = std::llround(content.at("diet").at("profile").at("target_kcal").get<double>());
+            story["meals_yesterday"] =
+                fill_places(meals.at(kcal <= target ? "under" : "over"),
+                            {{"kcal", grouped(kcal)}, {"over", grouped(kcal - target)}});
+        }
+
+        int workouts = 0;
+        for (const auto& session : content.at("workouts")) {
+            int back = session.at("days_ago");
+            if (session.contains("finished") && back > days_ago && back <= days_ago + 7)
+                ++workouts;
+        }
+        story["workouts_week"] =
+            fill_places(phrases.at("workouts_week"), {{"count", std::to_string(workouts)}});
+
+        // The move the investment page shows as today's: the last stored close against the one before.
+        const json& coin = phrases.at("bitcoin_today");
+        auto quote = NEUGEUT_TRY(functions::stored_quote(executor.database(), 1));
+        double change = quote && quote->change_pct ? *quote->change_pct : 0;
+        char pct[32];
+        std::snprintf(pct, sizeof pct, "%.2f", std::fabs(change));
+        story["bitcoin_today"] = fill_places(coin.at(change >= 0.005    ? "up"
+                                                     : change <= -0.005 ? "down"
+                                                                        : "flat"),
+                                             {{"pct", pct}});
+
+        std::string weekday = weekday_of(day(days_ago)), titles;
+        for (const auto& webtoon : content.at("webtoons")) {
+            const auto& days = webtoon.at("days");
+            if (webtoon.at("status") == "reading" &&
+                std::find(days.begin(), days.end(), weekday) != days.end())
+                titles += (titles.empty() ? "" : ", ") + webtoon.at("title").get<std::string>();
+        }
+        const json& webtoons = phrases.at("webtoons_today");
+        story["webtoons_today"] = titles.empty() ? webtoons.at("none").get<std::string>()
+                                                 : fill_places(webtoons.at("some"), {{"titles", titles}});
+
+        // The demo's ledger month starts on the 1st, so its month is the calendar month.
+        const json& ledger = content.at("ledger");
+        const std::string month = day(days_ago).substr(0, 7);
+        std::int64_t spent = 0, budget = 0;
+        for (const auto& entry : ledger.at("entries")) {
+            int back = entry.at("days_ago");
+            if (entry.at("kind") == "expense" && entry.at("category") == "식비" && back > days_ago &&
+                day(back).substr(0, 7) == month)
+                spent += entry.at("amount_krw").get<std::int64_t>();
+        }
+        for (const auto& line : ledger.at("budgets"))
+            if (line.at("category") == "식비")
+                budget = line.at("monthly_krw");
+        story["food_budget"] =
+            fill_places(phrases.at("food_budget"), {{"budget", grouped(budget)}, {"spent", grouped(spent)}});
+        return story;
     }
 
     ApiResult<void> diet() {
@@ -111,6 +189,7 @@ struct Seeder {
                 continue; // a day without records, so the chart shows a gap
             for (int m = 0; m < (d == 0 ? 2 : 3); ++m) {
                 json row = meals.at(static_cast<std::size_t>(d * 3 + m) % meals.size());
+                kcal_on[d] += row.at("kcal").get<double>();
                 row["eaten_on"] = day(d);
                 row["eaten_at"] = at(d, row.at("eaten_at"));
                 rows.push_back(std::move(row));
@@ -203,20 +282,37 @@ struct Seeder {
         }
         // Trades at the made-up close of their day; what was held before the record began, a little
         // cheaper.
+        auto price_of = [&](const json& trade) {
+            std::int64_t instrument = trade.at("instrument_id");
+            return market::round_price(close_on(instrument, trade.at("days_ago")) *
+                                           (trade.at("side") == "initial" ? 0.85 : 1),
+                                       market::catalog_instrument(instrument)->currency);
+        };
+        // A sale's reason, when the content gives one for a gain and one for a loss, is the one that its
+        // price against the average paid before it makes true.
+        auto reason_of = [&](const json& trade) -> json {
+            const json& reason = trade.at("reason");
+            if (!reason.is_object())
+                return reason;
+            double paid = 0, quantity = 0;
+            for (const auto& earlier : market.at("trades"))
+                if (earlier.at("instrument_id") == trade.at("instrument_id") &&
+                    earlier.at("side") != "sell" &&
+                    earlier.at("days_ago").get<int>() > trade.at("days_ago").get<int>()) {
+                    paid += earlier.at("quantity").get<double>() * price_of(earlier);
+                    quantity += earlier.at("quantity").get<double>();
+                }
+            return reason.at(quantity > 0 && price_of(trade) < paid / quantity ? "loss" : "gain");
+        };
         json rows = json::array();
         for (const auto& trade : market.at("trades")) {
-            std::int64_t instrument = trade.at("instrument_id");
-            int days_ago = trade.at("days_ago");
-            const std::string side = trade.at("side");
-            rows.push_back({{"instrument_id", instrument},
-                            {"side", side},
+            rows.push_back({{"instrument_id", trade.at("instrument_id")},
+                            {"side", trade.at("side")},
                             {"quantity", trade.at("quantity").get<double>()},
-                            {"price", market::round_price(close_on(instrument, days_ago) *
-                                                              (side == "initial" ? 0.85 : 1),
-                                                          market::catalog_instrument(instrument)->currency)},
+                            {"price", price_of(trade)},
                             {"fee", 0},
-                            {"traded_at", at(days_ago, 10, 30)},
-                            {"reason", trade.at("reason")}});
+                            {"traded_at", at(trade.at("days_ago"), 10, 30)},
+                            {"reason", reason_of(trade)}});
         }
         NEUGEUT_TRY(insert("trades", rows));
 
@@ -295,8 +391,17 @@ struct Seeder {
         options.trusted = true;
         options.resolution = rest::Resolution::IgnoreDuplicates;
         rest::Query query;
-        NEUGEUT_TRY(executor.insert(*db::Schema::instance().table("game_augments"), content.at("augments"),
-                                    query, options, caller));
+        // The whole bundled pool, so a search finds what the page's own examples name (치명타, ㅎㅂㄷㄴ)
+        // before any champion's augments have been looked at.
+        json rows = json::array();
+        for (const auto& augment : functions::augments())
+            rows.push_back({{"id", augment.id},
+                            {"name", augment.name},
+                            {"description", augment.desc},
+                            {"plain", functions::markup_plain(augment.desc)},
+                            {"tier", functions::overall_tier(augment)}});
+        NEUGEUT_TRY(
+            executor.insert(*db::Schema::instance().table("game_augments"), rows, query, options, caller));
         return {};
     }
 
@@ -414,8 +519,10 @@ Result<DemoAccount> seed_demo(auth::Accounts& accounts, rest::Executor& executor
         return as_error(user.error());
     Seeder seeder{demo_content(), executor, rest::Caller{user->id}, executor.clock().now(), ""};
     seeder.today = day_key_of(seeder.now, SEOUL);
-    for (auto step : {&Seeder::profile, &Seeder::briefings, &Seeder::diet, &Seeder::workouts, &Seeder::ledger,
-                      &Seeder::market, &Seeder::webtoons, &Seeder::costs, &Seeder::augments, &Seeder::chat}) {
+    // The reports come after the rows they tell of.
+    for (auto step :
+         {&Seeder::profile, &Seeder::diet, &Seeder::workouts, &Seeder::ledger, &Seeder::market,
+          &Seeder::webtoons, &Seeder::briefings, &Seeder::costs, &Seeder::augments, &Seeder::chat}) {
         auto done = (seeder.*step)();
         if (!done)
             return as_error(done.error());

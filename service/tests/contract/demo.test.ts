@@ -1,5 +1,6 @@
 // The demo account across restarts: a restart on the same day keeps its data and gives a new password;
-// data made on an earlier day is made again, so the pages show the current week.
+// data made on an earlier day is made again, so the pages show the current week. And the story it tells
+// holds together: its reports and trade reasons say what its own rows say.
 
 import { execFileSync } from 'node:child_process';
 import { rmSync } from 'node:fs';
@@ -54,5 +55,45 @@ describe('the demo account', () => {
     expect((await client.from('webtoons').select('title').eq('title', '데모에 넣은 웹툰')).data).toEqual([]);
     expect((await client.from('conversations').select('id')).data).toHaveLength(2);
     expect((await client.from('briefings').select('date').eq('date', today())).data).toHaveLength(1);
+  });
+
+  it('tells one story: the reports and the sale reasons agree with the rows', async () => {
+    const running = await startService({ seedDemo: true });
+    try {
+      const client = await signIn(running);
+      const day = today();
+      const yesterday = new Date(Date.parse(day) - 86_400_000).toISOString().slice(0, 10);
+      const { data: report } = await client.from('briefings').select('text').eq('date', day).single();
+      const text: string = report!.text;
+      expect(text).not.toMatch(/\{[a-z_]+\}/);
+
+      // Yesterday's calories, as the diet chart sums them.
+      const { data: totals } = await client.from('diet_daily_totals').select('kcal').eq('day', yesterday);
+      const kcal = Math.round(Number(totals![0]!.kcal));
+      expect(text).toContain(`어제는 ${kcal.toLocaleString('en-US')}kcal 먹었어`);
+
+      // Today's webtoons: exactly the ones being read that come out on today's weekday.
+      const weekday = ['sun', 'mon', 'tue', 'wed', 'thu', 'fri', 'sat'][new Date(`${day}T00:00:00Z`).getUTCDay()]!;
+      const { data: webtoons } = await client.from('webtoons').select('title, days, status');
+      const due = webtoons!.filter((w) => w.status === 'reading' && (w.days as string[]).includes(weekday)).map((w) => w.title);
+      const line = text.split('\n').find((l) => l.includes('웹툰'))!;
+      if (due.length === 0) expect(line).toBe('- 오늘은 올라오는 웹툰이 없어');
+      else expect(line.replace('- 오늘 올라오는 웹툰: ', '').split(', ').sort()).toEqual(due.sort());
+
+      // A sale that says it took a profit was at a gain, and one that says it cut a loss was at a loss.
+      const { data: trades } = await client.from('trades').select('instrument_id, side, quantity, price, traded_at, reason').order('traded_at');
+      const sales = trades!.filter((t) => t.side === 'sell');
+      expect(sales.length).toBeGreaterThan(0);
+      for (const sale of sales) {
+        const before = trades!.filter((t) => t.instrument_id === sale.instrument_id && t.side !== 'sell' && t.traded_at < sale.traded_at);
+        const paid = before.reduce((sum, t) => sum + Number(t.quantity) * Number(t.price), 0);
+        const average = paid / before.reduce((sum, t) => sum + Number(t.quantity), 0);
+        const loss = Number(sale.price) < average;
+        if (/익절/.test(sale.reason)) expect(loss, sale.reason).toBe(false);
+        if (/손절/.test(sale.reason)) expect(loss, sale.reason).toBe(true);
+      }
+    } finally {
+      await running.stop();
+    }
   });
 });

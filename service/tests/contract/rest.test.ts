@@ -54,7 +54,7 @@ describe('reads of every page', () => {
       .select('id, title, updated_at')
       .order('updated_at', { ascending: false })
       .limit(30);
-    expect(conversations!.map((c) => c.title)).toEqual(['점심이랑 예산', '테슬라 일부 익절']);
+    expect(conversations!.map((c) => c.title)).toEqual(['점심이랑 예산', '테슬라 일부 정리']);
     const { data: messages } = await demo
       .from('messages')
       .select('id, role, content, mode, expression, created_at')
@@ -160,7 +160,7 @@ describe('reads of every page', () => {
     ['diet_daily_totals', (c: SupabaseClient) => c.from('diet_daily_totals').select('day, kcal, protein_g').gte('day', dayKey(-6)).lte('day', dayKey(0)), 6],
     ['workout_sessions', (c: SupabaseClient) => c.from('workout_sessions').select('id, started_at, finished_at').gte('started_at', `${dayKey(-7)}T00:00:00.000Z`), 4],
     ['webtoons', (c: SupabaseClient) => c.from('webtoons').select('id, title, days, platform, url, status').order('title'), 6],
-    ['game_augments', (c: SupabaseClient) => c.from('game_augments').select('id, name, description, plain').order('name'), 8],
+    ['game_augments', (c: SupabaseClient) => c.from('game_augments').select('id, name, description, plain').order('name'), 50],
     ['memories', (c: SupabaseClient) => c.from('memories').select('id, content, category, source, created_at').order('created_at', { ascending: false }), 5],
   ])('reads %s', async (_table, read, rows) => {
     const { data, error } = await read(demo);

@@ -24,7 +24,7 @@ import {
   unreachableUrl,
   upbitClose,
 } from '../support/fakeSources';
-import { type RunningService, freshDataDir, signedUpClient, startService } from '../support/service';
+import { type RunningService, clientFor, freshDataDir, signedUpClient, startService } from '../support/service';
 
 const TWELVE_KEY = 'td-test-key-7f3a9c';
 const FINNHUB_KEY = 'fh-test-key-51be02';
@@ -51,13 +51,13 @@ function keyFile(): string {
 
 async function serviceWith(
   sources: Sources,
-  options: { keys?: boolean; wait?: number; dataDir?: string } = {},
+  options: { keys?: boolean; wait?: number; dataDir?: string; seedDemo?: boolean } = {},
 ): Promise<RunningService> {
   const args = sourceArgs(sources);
   // Generous waits: a source only misses an answer here when a test holds it on purpose.
   args.push('--answer-wait-ms', String(options.wait ?? 10_000), '--source-timeout-ms', '15000');
   args.push('--source-key-file', options.keys === false ? join(tmpdir(), 'neugeut-no-such-key-file') : keyFile());
-  const service = await startService({ sampleData: false, args, dataDir: options.dataDir });
+  const service = await startService({ sampleData: false, args, dataDir: options.dataDir, seedDemo: options.seedDemo });
   running.push(service);
   return service;
 }
@@ -380,6 +380,28 @@ describe('market data from the outside sources', () => {
     for (const row of rows!.slice(0, 30)) expect(row.close).toBe(upbitClose('KRW-BTC', row.date));
     const { data: news } = await again.from('news_items').select('url').eq('instrument_id', BITCOIN);
     expect(news!.every((item) => !item.url.includes('news.example.com'))).toBe(true);
+  });
+  it('offline without keys prices the demo’s shares at the close their sample charts end on', async () => {
+    // A fresh install: no key file, nothing reachable, the demo account with its stored sample candles.
+    const service = await serviceWith(offline, { keys: false, seedDemo: true });
+    const client = clientFor(service);
+    const { error } = await client.auth.signInWithPassword(service.demo!);
+    expect(error).toBeNull();
+    const data = await quotes(client);
+    for (const instrument of [APPLE, TESLA]) {
+      const { data: last } = await client
+        .from('candles_daily')
+        .select('date, close')
+        .eq('instrument_id', instrument)
+        .order('date', { ascending: false })
+        .limit(1);
+      expect(data.quotes[String(instrument)]).toMatchObject({ price: last![0]!.close, date: last![0]!.date, sample: true });
+      expect(data.samples[String(instrument)]).toEqual(expect.arrayContaining(['price', 'candles']));
+    }
+    // The answer still says that a key would bring real share prices.
+    expect(data.missing).toEqual(expect.arrayContaining([{ instrument_id: APPLE, reason: 'no_key' }]));
+    expect(data.sample).toBe(true);
+    expect(data.source).toContain('샘플');
   });
 });
 

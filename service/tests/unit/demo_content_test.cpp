@@ -1,9 +1,10 @@
 // demo.json, the demo account's content: every entry carries what the seeding reads, relative days and
-// times are well formed, and what it refers to (instruments, the game's augments) exists.
+// times are well formed, what it refers to (instruments) exists, and its reports' places have phrases.
 
 #include "functions/game/game_catalog.hpp"
 #include "functions/market/instrument_catalog.hpp"
 #include "seed/demo_content.hpp"
+#include "seed/demo_story.hpp"
 
 #include <gtest/gtest.h>
 
@@ -96,10 +97,11 @@ TEST(DemoContent, MarketRefersToCatalogueInstruments) {
         held.insert(id.get<std::int64_t>());
     }
     for (const auto& trade : market.at("trades")) {
-        expect_fields(trade, {{"instrument_id", Kind::Whole},
-                              {"quantity", Kind::Number},
-                              {"days_ago", Kind::Whole},
-                              {"reason", Kind::TextOrNull}});
+        expect_fields(
+            trade, {{"instrument_id", Kind::Whole}, {"quantity", Kind::Number}, {"days_ago", Kind::Whole}});
+        EXPECT_TRUE(trade.value("reason", json()).is_object() ||
+                    is(trade.value("reason", json()), Kind::TextOrNull))
+            << trade;
         EXPECT_TRUE(held.count(trade.value("instrument_id", std::int64_t{0}))) << trade;
         EXPECT_TRUE(std::set<std::string>({"initial", "buy", "sell"}).count(trade.value("side", "")))
             << trade;
@@ -127,22 +129,40 @@ TEST(DemoContent, ModelCallsNameEveryProvider) {
         EXPECT_TRUE(is(calls.at("models").value(provider, json()), Kind::Text)) << provider;
 }
 
-// The dictionary the demo account starts with is the game catalogue's, in its own words.
-TEST(DemoContent, AugmentsAreTheCataloguesOwn) {
-    for (const auto& augment : content().at("augments")) {
-        expect_fields(augment, {{"id", Kind::Whole},
-                                {"name", Kind::Text},
-                                {"description", Kind::Text},
-                                {"plain", Kind::Text},
-                                {"tier", Kind::Whole}});
-        const functions::Augment* known = nullptr;
-        for (const auto& candidate : functions::augments())
-            if (candidate.id == augment.value("id", 0))
-                known = &candidate;
-        ASSERT_TRUE(known) << augment;
-        EXPECT_EQ(known->name, augment.value("name", ""));
-        EXPECT_EQ(known->desc, augment.value("description", ""));
+// Every named place in a report's text has its phrases, and a sale's two reasons (for a gain and for a
+// loss) are both written, so the seeding always has the line the rows make true.
+TEST(DemoContent, ReportPlacesAndSaleReasonsHaveTheirPhrases) {
+    const json& phrases = content().at("briefing_phrases");
+    static const std::regex PLACE("\\{([a-z_]+)\\}");
+    for (const auto& briefing : content().at("briefings")) {
+        const std::string text = briefing.value("text", "");
+        for (std::sregex_iterator it(text.begin(), text.end(), PLACE), end; it != end; ++it)
+            EXPECT_TRUE(phrases.contains((*it)[1].str())) << (*it)[1].str();
     }
+    for (const auto& [name, phrase] : phrases.items())
+        if (phrase.is_object())
+            for (const auto& [_, text] : phrase.items())
+                EXPECT_TRUE(is(text, Kind::Text)) << name;
+        else
+            EXPECT_TRUE(is(phrase, Kind::Text)) << name;
+    for (const auto& trade : content().at("market").at("trades"))
+        if (trade.value("reason", json()).is_object())
+            expect_fields(trade.at("reason"), {{"gain", Kind::Text}, {"loss", Kind::Text}});
+}
+
+TEST(DemoStory, FillsPlacesWithGroupedFiguresAndWeekdays) {
+    const struct {
+        std::int64_t number;
+        const char* text;
+    } numbers[] = {{0, "0"}, {999, "999"}, {1710, "1,710"}, {-2200, "-2,200"}, {1234567, "1,234,567"}};
+    for (const auto& c : numbers)
+        EXPECT_EQ(seed::grouped(c.number), c.text);
+    EXPECT_EQ(seed::weekday_of("1970-01-01"), "thu");
+    EXPECT_EQ(seed::weekday_of("2026-10-21"), "wed");
+    EXPECT_EQ(seed::weekday_of("2026-10-25"), "sun");
+    EXPECT_EQ(seed::fill_places("어제는 {kcal}kcal, {unknown} 그대로", {{"kcal", "1,710"}}),
+              "어제는 1,710kcal, {unknown} 그대로");
+    EXPECT_EQ(seed::fill_places("{a}{a} {", {{"a", "x"}}), "xx {");
 }
 
 TEST(DemoContent, ConversationsAndWhatRepliesPropose) {

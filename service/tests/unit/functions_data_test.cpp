@@ -191,7 +191,11 @@ TEST(GameCatalog, WrittenAndRoleDetails) {
     ASSERT_TRUE(ashe);
     ASSERT_EQ(ashe->spells.size(), 4u);
     EXPECT_TRUE(ashe->spells[0].cooldown.empty());
-    EXPECT_FALSE(written_detail("Aatrox"));
+    EXPECT_FALSE(written_detail("Zaahen"));
+    // Written out without a build of its own, a champion plays its role's.
+    auto aatrox = written_detail("Aatrox");
+    ASSERT_TRUE(aatrox);
+    EXPECT_EQ(aatrox->build.core_items, role_build(Role::Fighter).core_items);
     EXPECT_EQ(role_build(Role::Mage).boots.front(), "마법사의 신발");
     bool free_item = false;
     for (const auto& item : items())

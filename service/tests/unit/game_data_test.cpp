@@ -72,12 +72,15 @@ TEST(GameData, WrittenDetailsBelongToChampionsWithFourSpells) {
     std::set<std::string> seen;
     for (const auto& entry : json::parse(champion_details_json())) {
         std::string key = entry.value("key", "");
-        EXPECT_EQ(fields(entry), (std::set<std::string>{"key", "passive", "spells", "build"})) << key;
+        // The build is left out where the champion plays its role's.
+        auto named = fields(entry);
+        if (named.erase("build"))
+            expect_build(entry.at("build"), key);
+        EXPECT_EQ(named, (std::set<std::string>{"key", "passive", "spells"})) << key;
         EXPECT_TRUE(find_champion(key)) << key;
         EXPECT_TRUE(seen.insert(lower_ascii(key)).second) << key;
         EXPECT_EQ(fields(entry.at("passive")), (std::set<std::string>{"name", "desc"})) << key;
         EXPECT_TRUE(is_text(entry.at("passive").value("name", json()))) << key;
-        expect_build(entry.at("build"), key);
         // Q, W, E and R in that order; cooldowns per rank (five, the ultimate three) or none at all.
         const json& spells = entry.at("spells");
         ASSERT_EQ(spells.size(), 4u) << key;

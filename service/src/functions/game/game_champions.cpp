@@ -58,7 +58,18 @@ ChampionData load() {
 
     for (const auto& entry : json::parse(champion_details_json())) {
         const json& passive = entry.at("passive");
-        ChampionDetail detail{text(passive, "name"), text(passive, "desc"), {}, build_of(entry.at("build"))};
+        // A champion written out without a build of its own plays its role's.
+        Build build;
+        if (entry.contains("build")) {
+            build = build_of(entry.at("build"));
+        } else {
+            auto champion = std::find_if(data.champions.begin(), data.champions.end(),
+                                         [&](const Champion& c) { return c.key == text(entry, "key"); });
+            if (champion == data.champions.end())
+                throw std::runtime_error("champion_details.json: not a champion: " + text(entry, "key"));
+            build = data.role_builds.at(champion->role);
+        }
+        ChampionDetail detail{text(passive, "name"), text(passive, "desc"), {}, std::move(build)};
         for (const auto& spell : entry.at("spells"))
             detail.spells.push_back(Spell{text(spell, "key"), text(spell, "name"),
                                           spell.at("cooldown").get<std::vector<double>>(),

@@ -22,6 +22,9 @@ json stamped(json body, const GameSourceStamp& stamp) {
     body["source"] = stamp.source;
     body["fetchedAt"] = stamp.fetched_at;
     body["stale"] = stamp.stale;
+    // Only data that is not the source's own says so; a source's answer stays as the source gives it.
+    if (!stamp.samples.empty())
+        body["samples"] = stamp.samples;
     return body;
 }
 

@@ -25,6 +25,9 @@ struct GameSourceStamp {
     std::string source;     // names the data's origin, shown to the user as it is
     std::string fetched_at; // ISO 8601: when the source's data was taken
     bool stale = false;     // true when the source could not be reached and older data answers
+    // What of the answer is the bundled sample data rather than the source's: "augments", "skills",
+    // "items", "build". The catalogue's stamp names what every tab of the page serves from it.
+    std::vector<std::string> samples = {};
 };
 
 template <typename T> struct Stamped {

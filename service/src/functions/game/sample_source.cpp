@@ -9,8 +9,8 @@ namespace neugeut::service::functions {
 
 namespace {
 
-GameSourceStamp sample_stamp() {
-    return GameSourceStamp{GAME_DATA_SOURCE, game_data_date(), false};
+GameSourceStamp sample_stamp(std::vector<std::string> samples) {
+    return GameSourceStamp{GAME_DATA_SOURCE, game_data_date(), false, std::move(samples)};
 }
 
 ChampionRef ref_of(const Champion& champion) {
@@ -33,7 +33,7 @@ class SampleGameData final : public GameDataSource {
         std::vector<ChampionRef> list;
         for (const auto& champion : functions::champions())
             list.push_back(ref_of(champion));
-        return {std::move(list), sample_stamp()};
+        return {std::move(list), sample_stamp({"augments", "skills", "items", "build"})};
     }
 
     std::optional<Stamped<ChampionAugments>> augments(std::string_view champion_id) const override {
@@ -46,7 +46,7 @@ class SampleGameData final : public GameDataSource {
             answer.augments.push_back(AugmentInfo{augment.id, augment.name, augment.desc, entry.tier,
                                                   entry.popular, overall_tier(augment)});
         }
-        return Stamped<ChampionAugments>{std::move(answer), sample_stamp()};
+        return Stamped<ChampionAugments>{std::move(answer), sample_stamp({"augments"})};
     }
 
     std::optional<Stamped<ChampionInfo>> champion(std::string_view champion_id) const override {
@@ -66,14 +66,14 @@ class SampleGameData final : public GameDataSource {
             for (const char* key : {"Q", "W", "E", "R"})
                 info.spells.push_back(SpellInfo{key, MISSING_SPELL, {}, ""});
         }
-        return Stamped<ChampionInfo>{std::move(info), sample_stamp()};
+        return Stamped<ChampionInfo>{std::move(info), sample_stamp({"skills", "build"})};
     }
 
     Stamped<std::vector<ItemInfo>> items() const override {
         std::vector<ItemInfo> list;
         for (const auto& item : functions::items())
             list.push_back(ItemInfo{item.id, item.name, item.gold, item.desc});
-        return {std::move(list), sample_stamp()};
+        return {std::move(list), sample_stamp({"items"})};
     }
 };
 

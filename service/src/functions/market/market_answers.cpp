@@ -54,28 +54,33 @@ ApiResult<json> MarketData::answer_quotes(const std::vector<std::int64_t>& held)
         auto& source = source_for(*instrument);
         auto cached = m_quotes.find(id);
         auto problem = m_quote_problems.find(id);
-        if (!source.has_key()) {
+        bool keyed = source.has_key();
+        bool offline = !reachable(source.name()) ||
+                       (problem != m_quote_problems.end() && problem->second == SourceProblem::Unreachable);
+        // Without the key no real price can come, so the holding is priced as its chart is: at the last
+        // stored close, real (and old) or the sample's, and the answer still says what the key would bring.
+        if (!keyed)
             missing.push_back(json{{"instrument_id", id}, {"reason", "no_key"}});
-        } else if (cached != m_quotes.end()) {
+        if (keyed && cached != m_quotes.end()) {
             const auto& [quote, fetched_at, name] = cached->second;
             quotes[key] = quote_json(quote.price, quote.change_pct, quote.date);
             quotes[key]["source"] = name;
             quotes[key]["stale"] = !fresh(fetched_at, quote_life(*instrument), now);
             used.insert(name);
         } else if (origins.candles == Origin::Real) {
-            // The source is failing or busy: the last real close stands in, marked as old.
+            // The source is failing, busy or without its key: the last real close stands in, marked as old.
             auto stored = NEUGEUT_TRY(stored_quote(m_context.db, id));
             if (stored) {
                 quotes[key] = quote_json(stored->price, stored->change_pct, stored->date);
                 quotes[key]["source"] = source.name();
                 quotes[key]["stale"] = true;
                 used.insert(source.name());
-            } else {
+            } else if (keyed) {
                 missing.push_back(json{{"instrument_id", id}, {"reason", "no_price"}});
             }
-        } else if (!reachable(source.name()) ||
-                   (problem != m_quote_problems.end() && problem->second == SourceProblem::Unreachable)) {
-            // Offline: the generated price, the same one the sample chart ends on.
+        } else if (keyed ? offline : origins.candles == Origin::Sample) {
+            // The generated price, the same one the sample chart ends on: the chart, the holdings and the
+            // totals show one figure.
             NEUGEUT_TRY(make_sample_candles(m_context.db, *instrument, today, origins));
             auto stored = NEUGEUT_TRY(stored_quote(m_context.db, id));
             if (stored) {
@@ -85,7 +90,7 @@ ApiResult<json> MarketData::answer_quotes(const std::vector<std::int64_t>& held)
                 parts.insert(parts.begin(), "price");
                 sample = true;
             }
-        } else {
+        } else if (keyed) {
             missing.push_back(json{
                 {"instrument_id", id},
                 {"reason", "no_price"},

@@ -11,7 +11,10 @@
 //    last stored real close (stale).
 // 4. Only when the source cannot be reached at all, and nothing real is stored, the generated sample
 //    price answers, marked as a sample. A source that refuses, is rate-limited or is still busy gives
-//    no price instead, and a share without a Twelve Data key gives `no_key`.
+//    no price instead.
+// 5. A share without a Twelve Data key gives `no_key`, and is priced at its last stored close: a real
+//    one marked stale, or the stored sample chart's, marked as a sample, so a holding never lacks the
+//    price its chart shows.
 //
 // Candles and news follow the same lines: real data replaces stored sample data the first time it
 // arrives, sample data is made only for an instrument with nothing real stored, and real and generated

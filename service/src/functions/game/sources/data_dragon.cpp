@@ -364,11 +364,11 @@ void DataDragonSource::finish_refresh(Refreshed refreshed) const {
         run();
 }
 
-GameSourceStamp DataDragonSource::stamp(std::string extra) const {
+GameSourceStamp DataDragonSource::stamp(std::vector<std::string> samples, std::string extra) const {
     std::string source = "Riot Data Dragon " + m_held->data.version;
     if (!extra.empty())
         source += " · " + extra;
-    return GameSourceStamp{source, format_instant(m_held->fetched_at), m_stale};
+    return GameSourceStamp{source, format_instant(m_held->fetched_at), m_stale, std::move(samples)};
 }
 
 const DragonChampion* DataDragonSource::find(std::string_view id) const {
@@ -385,7 +385,8 @@ Stamped<std::vector<ChampionRef>> DataDragonSource::champions() const {
     std::vector<ChampionRef> list;
     for (const auto& champion : m_held->data.champions)
         list.push_back(ref_of(champion));
-    return {std::move(list), stamp()};
+    // Picks and builds have no public source: the page's augments and builds stay the bundled ones.
+    return {std::move(list), stamp({"augments", "build"})};
 }
 
 std::optional<Stamped<ChampionAugments>> DataDragonSource::augments(std::string_view champion_id) const {
@@ -403,8 +404,8 @@ std::optional<Stamped<ChampionAugments>> DataDragonSource::augments(std::string_
         answer.augments.push_back(AugmentInfo{augment.id, augment.name, augment.desc, entry.tier,
                                               entry.popular, overall_tier(augment)});
     }
-    return Stamped<ChampionAugments>{std::move(answer),
-                                     GameSourceStamp{GAME_DATA_SOURCE, game_data_date(), false}};
+    return Stamped<ChampionAugments>{
+        std::move(answer), GameSourceStamp{GAME_DATA_SOURCE, game_data_date(), false, {"augments"}}};
 }
 
 std::optional<Stamped<ChampionInfo>> DataDragonSource::champion(std::string_view champion_id) const {
@@ -417,13 +418,13 @@ std::optional<Stamped<ChampionInfo>> DataDragonSource::champion(std::string_view
     const Build& build =
         written ? written->build : role_build(bundled ? bundled->role : role_of(known->tags));
     info.build = BuildInfo{build.core_items, build.boots, build.primary_runes, build.secondary_runes};
-    return Stamped<ChampionInfo>{std::move(info), stamp(SAMPLE_BUILD)};
+    return Stamped<ChampionInfo>{std::move(info), stamp({"build"}, SAMPLE_BUILD)};
 }
 
 Stamped<std::vector<ItemInfo>> DataDragonSource::items() const {
     if (!m_held)
         return sample_game_data()->items();
-    return {m_held->data.items, stamp()};
+    return {m_held->data.items, stamp({})};
 }
 
 } // namespace neugeut::service::functions

@@ -85,7 +85,7 @@ class DataDragonSource final : public GameDataSource, public std::enable_shared_
     void finish_refresh(Refreshed refreshed) const;
     Refreshed fetch(std::optional<std::string> kept_version, const std::atomic<bool>& cancel) const;
     Refreshed guarded_fetch(std::optional<std::string> kept_version, const std::atomic<bool>& cancel) const;
-    GameSourceStamp stamp(std::string extra = {}) const;
+    GameSourceStamp stamp(std::vector<std::string> samples, std::string extra = {}) const;
     const DragonChampion* find(std::string_view id) const;
 
     Context& m_context;
