@@ -92,6 +92,8 @@ neugeut_embed_data(neugeut_service_core neugeut::service::functions::foods_json
                    src/functions/chat/records/data/foods.json)
 neugeut_embed_data(neugeut_service_core neugeut::service::functions::exercises_json
                    src/functions/chat/records/data/exercises.json)
+neugeut_embed_data(neugeut_service_core neugeut::service::functions::unkept_shares_json
+                   src/functions/chat/records/data/unkept_shares.json)
 
 if(TARGET neugeut-service-tests)
   target_sources(neugeut-service-tests PRIVATE
