@@ -209,8 +209,9 @@ ApiResult<std::optional<ReplyPart>> Resolver::part(const RememberIntent& remembe
     if (remember.how == Remembering::Asked)
         return with(ReplyPart{"알았어, 기억해 둘게: " + remember.content, Mood::Plain, std::nullopt,
                               remember.content});
-    return with(ReplyPart{"이거 기억해 둘까? 아래에서 저장 눌러 줘", Mood::Plain, memory_record(remember),
-                          std::nullopt});
+    // Saying what would be kept shows a plan's day as it will be stored ("12월 16일(수) 병원 가야 돼").
+    return with(ReplyPart{"'" + remember.content + "' 기억해 둘까? 아래에서 저장 눌러 줘", Mood::Plain,
+                          memory_record(remember), std::nullopt});
 }
 
 ApiResult<std::optional<ReplyPart>> Resolver::part(const ForgetIntent& forget) {
