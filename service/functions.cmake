@@ -92,6 +92,8 @@ neugeut_embed_data(neugeut_service_core neugeut::service::functions::foods_json
                    src/functions/chat/records/data/foods.json)
 neugeut_embed_data(neugeut_service_core neugeut::service::functions::exercises_json
                    src/functions/chat/records/data/exercises.json)
+neugeut_embed_data(neugeut_service_core neugeut::service::functions::unkept_shares_json
+                   src/functions/chat/records/data/unkept_shares.json)
 
 if(TARGET neugeut-service-tests)
   target_sources(neugeut-service-tests PRIVATE
@@ -104,9 +106,20 @@ if(TARGET neugeut-service-tests)
     tests/unit/provider_test.cpp
     tests/unit/sources_test.cpp
     tests/unit/instrument_catalog_test.cpp
+    tests/unit/chat_table_test.cpp
+    tests/chat_table/chat_table.cpp
   )
+  target_include_directories(neugeut-service-tests PRIVATE tests/chat_table)
+  target_compile_definitions(neugeut-service-tests
+    PRIVATE NEUGEUT_CHAT_TABLE="${CMAKE_CURRENT_SOURCE_DIR}/tests/chat_table/cases.json")
 endif()
 
+# The local writer over the everyday-message table: the share it handles and its reply time.
+add_executable(neugeut-chat-table-bench bench/chat_table_bench.cpp tests/chat_table/chat_table.cpp)
+target_include_directories(neugeut-chat-table-bench PRIVATE tests/chat_table)
+target_compile_definitions(neugeut-chat-table-bench
+  PRIVATE NEUGEUT_CHAT_TABLE="${CMAKE_CURRENT_SOURCE_DIR}/tests/chat_table/cases.json")
+target_link_libraries(neugeut-chat-table-bench PRIVATE neugeut_service_core)
 add_executable(neugeut-functions-bench bench/functions_bench.cpp)
 target_link_libraries(neugeut-functions-bench PRIVATE Threads::Threads)
 add_executable(neugeut-provider-bench bench/provider_bench.cpp)

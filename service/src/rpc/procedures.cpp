@@ -209,8 +209,9 @@ ApiResult<std::optional<Written>> perform(Executor& executor, const Caller& call
             NEUGEUT_TRY(insert_row(executor, caller, "webtoons", row_for("webtoons", p))));
     }
     if (kind == "routine_change") {
+        // The ledger's start day too: 느긋이 sets it when the user tells their payday.
         static const std::set<std::string> allowed = {"workout_days_per_week", "workout_place",
-                                                      "workout_experience"};
+                                                      "workout_experience", "ledger_month_start"};
         json changes = json::object();
         if (p.contains("changes") && p["changes"].is_object())
             for (const auto& item : p["changes"].items())

@@ -253,6 +253,49 @@ describe('deciding what the chat proposed', () => {
   });
 });
 
+describe('undoing and settings by words', () => {
+  it("'방금 그거 취소해' undoes the last record applied on its own, with a reverted event", async () => {
+    const { client, token, userId } = await account();
+    await client.from('profiles').update({ autosave: true }).eq('id', userId);
+    const [saved] = eventsNamed(await chat(service.url, token, '택시 12,300원'), 'action');
+    expect(saved).toMatchObject({ status: 'applied', auto: true });
+
+    const undo = await chat(service.url, token, '방금 그거 취소해');
+    expect(undo.text).toContain('되돌렸어');
+    expect(eventsNamed(undo, 'reverted')).toEqual([{ id: saved!.id }]);
+    expect(eventsNamed(undo, 'action')).toEqual([]);
+    expect((await client.from('ledger_entries').select('id')).data).toEqual([]);
+    expect((await client.from('pending_actions').select('status').eq('id', saved!.id)).data).toEqual([
+      { status: 'reverted' },
+    ]);
+    // Nothing left to take back: said so, and nothing else is undone or deleted.
+    const again = await chat(service.url, token, '방금 그거 취소해');
+    expect(eventsNamed(again, 'reverted')).toEqual([]);
+    expect(again.text).toContain('되돌릴 게 없어');
+  });
+
+  it("'나 월급날 25일이야' proposes the ledger's start day, and saving it sets the profile", async () => {
+    const { client, token, userId } = await account();
+    const [proposed] = eventsNamed(await chat(service.url, token, '나 월급날 25일이야'), 'action');
+    expect(proposed).toMatchObject({ kind: 'routine_change', status: 'pending', auto: false });
+    expect((await client.rpc('apply_pending_action', { p_id: proposed!.id })).data).toMatchObject({ status: 'applied' });
+    expect((await client.from('profiles').select('ledger_month_start').eq('id', userId)).data).toEqual([
+      { ledger_month_start: 25 },
+    ]);
+    expect((await chat(service.url, token, '내 월급날 언제야?')).text).toContain('25일');
+  });
+
+  it('keeps a Korean share out of the ledger and the journal, and says why', async () => {
+    const { client, token, userId } = await account();
+    await client.from('profiles').update({ autosave: true }).eq('id', userId);
+    const reply = await chat(service.url, token, '삼성전자 10주 7만원에 샀어');
+    expect(reply.text).toContain('국내 주식');
+    expect(eventsNamed(reply, 'action')).toEqual([]);
+    expect((await client.from('ledger_entries').select('id')).data).toEqual([]);
+    expect((await client.from('trades').select('id')).data).toEqual([]);
+  });
+});
+
 describe('a stream the client cuts', () => {
   it('stops sending, keeps the whole reply and goes on serving', async () => {
     const paced = await startService({ args: ['--chat-pace-ms', '40'] });

@@ -50,7 +50,7 @@ TEST(InstrumentCatalog, TheEmbeddedFileHasTheCatalogueShape) {
     EXPECT_EQ(bitcoin.symbol, "BTC");
     EXPECT_EQ(bitcoin.anchor_price, 140000000.0);
     EXPECT_EQ(bitcoin.volatility, 0.028);
-    EXPECT_EQ(bitcoin.aliases, std::vector<std::string>{"빗코"});
+    EXPECT_EQ(bitcoin.aliases, (std::vector<std::string>{"빗코", "비트"}));
     EXPECT_EQ(market::instrument_catalog().size(), catalogue.size());
     EXPECT_EQ(market::catalog_instrument(101)->symbol, "AAPL");
     EXPECT_EQ(market::catalog_instrument(100), nullptr);

@@ -4,6 +4,7 @@
 #include "functions/chat/records/lexicon.hpp"
 #include "functions/chat/records/lexicon_data.hpp"
 #include "functions/korean.hpp"
+#include "functions/market/instrument_catalog.hpp"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,24 @@ TEST(LexiconData, ExerciseNamesAreUniqueAndEachIdHasOneLabel) {
         auto [it, fresh] = by_id.emplace(e.id, shown);
         EXPECT_TRUE(fresh || it->second == shown) << e.id;
     }
+}
+
+// A share the journal does not keep must never be the name of one it does, or its trades would be
+// explained away instead of recorded.
+TEST(LexiconData, UnkeptSharesAreUniqueAndNoneIsAKeptInstrument) {
+    auto names = read_unkept_shares(unkept_shares_json());
+    ASSERT_FALSE(names.empty());
+    std::set<std::u32string> seen;
+    for (const auto& name : names) {
+        EXPECT_TRUE(seen.insert(name).second) << "listed twice: " << encode_utf8(name);
+        for (const auto& instrument : neugeut::service::market::instrument_catalog()) {
+            EXPECT_NE(encode_utf8(name), lower_ascii(instrument.name_ko));
+            EXPECT_NE(encode_utf8(name), lower_ascii(instrument.symbol));
+        }
+    }
+    EXPECT_THROW(read_unkept_shares(R"(["삼성전자", ""])"), std::invalid_argument);
+    EXPECT_THROW(read_unkept_shares(R"(["KODEX"])"), std::invalid_argument);
+    EXPECT_THROW(read_unkept_shares(R"({"names": []})"), std::invalid_argument);
 }
 
 TEST(LexiconData, EntriesMissingAFieldAreRefused) {

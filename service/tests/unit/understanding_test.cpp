@@ -201,7 +201,8 @@ TEST(Understanding, RememberingAndDeleting) {
     auto ledger = only<ForgetIntent>("어제 택시 12,300원 지워줘");
     EXPECT_EQ(ledger.target, T::Ledger);
     EXPECT_EQ(ledger.amount_krw, 12300);
-    EXPECT_EQ(ledger.words, (std::vector<std::string>{"어제", "택시"}));
+    // The day says when, not what: the entry is found by its words.
+    EXPECT_EQ(ledger.words, (std::vector<std::string>{"택시"}));
     auto budget = only<ForgetIntent>("식비 예산 지워줘");
     EXPECT_EQ(budget.target, T::Budget);
     EXPECT_EQ(budget.category, "식비");

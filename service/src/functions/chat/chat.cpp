@@ -271,6 +271,8 @@ class ChatReply final : public ReplySink, public std::enable_shared_from_this<Ch
                         me.enqueue(frame("action", action), Pace::AtOnce);
                     for (const auto& memory : stored->memories)
                         me.enqueue(frame("memory", memory), Pace::AtOnce);
+                    for (const auto& id : stored->reverted)
+                        me.enqueue(frame("reverted", json{{"id", id}}), Pace::AtOnce);
                     me.enqueue(frame("done", json{{"messageId", stored->message_id},
                                                   {"provider", usage.provider},
                                                   {"model", usage.model}}),

@@ -66,6 +66,9 @@ struct ReplyOutcome {
     std::vector<RecordProposal> records;
     std::vector<std::string> memories; // stored at once, each a memory row under the reply
     Usage usage;
+    // Earlier actions applied on their own that the user asked to take back ("방금 그거 취소해"): undone
+    // with the reply, as the undo button under their cards would.
+    std::vector<std::string> undo = {};
 };
 
 // Receives one reply. Calls come in this order: look (once, before any text), text (any number of

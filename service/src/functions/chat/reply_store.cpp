@@ -30,7 +30,7 @@ ApiResult<StoredReply> ReplyStore::store_reply(const ReplyOutcome& outcome, cons
     Millis now = m_clock.now();
     // A reply is always later than its question, even within the same millisecond.
     Millis at = std::max(now, m_turn.question.at + 1);
-    StoredReply stored{crypto::uuid_v4(), {}, {}};
+    StoredReply stored{crypto::uuid_v4(), {}, {}, {}};
     db::Transaction transaction(m_db);
     NEUGEUT_TRY(transaction.begin());
     NEUGEUT_TRY(store_question());
@@ -64,6 +64,11 @@ ApiResult<StoredReply> ReplyStore::store_reply(const ReplyOutcome& outcome, cons
     }
     for (const auto& content : outcome.memories)
         stored.memories.push_back(NEUGEUT_TRY(store_memory(m_db, user, content, stored.message_id, at)));
+    for (const auto& id : outcome.undo) {
+        std::string status = NEUGEUT_TRY(rpc::revert_action(m_executor, m_turn.caller, id));
+        if (status == "reverted")
+            stored.reverted.push_back(id);
+    }
     NEUGEUT_TRY(transaction.commit());
     m_question_stored = true;
     return stored;

@@ -35,6 +35,7 @@ struct StoredReply {
     std::string message_id;
     std::vector<nlohmann::json> actions;
     std::vector<nlohmann::json> memories;
+    std::vector<std::string> reverted; // earlier actions undone with this reply
 };
 
 class ReplyStore {

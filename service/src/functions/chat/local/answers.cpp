@@ -6,6 +6,8 @@
 #include "functions/chat/records/summaries.hpp"
 #include "functions/korean.hpp"
 #include "functions/market/instrument_catalog.hpp"
+#include "functions/market/market.hpp"
+#include "functions/market/market_samples.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -64,6 +66,22 @@ ApiResult<ReplyPart> spending_answer(const UserContext& context, const QuestionI
     if (income) {
         part.line = spending.income > 0 ? label + " 수입은 " + won_text(spending.income) + "이야"
                                         : with_particle(label, Particle::Topic) + " 아직 수입 기록이 없어";
+        return part;
+    }
+    if (q.category) {
+        long long spent = 0;
+        for (const auto& c : spending.by_category)
+            if (c.category == *q.category)
+                spent = c.amount;
+        part.line = spent > 0 ? label + " " + *q.category + " 지출은 " + won_text(spent) + "이야"
+                              : label + " " + *q.category + " 지출은 아직 없어";
+        if (q.period == Period::Month)
+            for (const auto& budget : NEUGEUT_TRY(load_budgets(context.db, context.user)))
+                if (budget.category == q.category)
+                    part.line +=
+                        ". 예산 " + won_text(budget.monthly_krw) + " 중 " +
+                        (budget.monthly_krw >= spent ? won_text(budget.monthly_krw - spent) + " 남았어"
+                                                     : won_text(spent - budget.monthly_krw) + " 넘었어");
         return part;
     }
     if (spending.expense == 0) {
@@ -258,6 +276,77 @@ ApiResult<ReplyPart> trade_answer(const UserContext& context) {
     return part;
 }
 
+// Plans are kept with their date written out ("12월 16일(수) 병원 가야 돼"), so a day's plans are the
+// memories that name that date.
+ApiResult<ReplyPart> plans_answer(const UserContext& context, const QuestionIntent& q) {
+    auto memories = NEUGEUT_TRY(load_memories(context.db, context.user));
+    std::string date = month_day(q.day);
+    std::vector<std::string> plans;
+    for (const auto& memory : memories)
+        if (memory.content.starts_with(date + "(") || memory.content.starts_with(date + " "))
+            plans.push_back(memory.content);
+    std::string label = q.day == add_days(context.today, 1)   ? "내일"
+                        : q.day == add_days(context.today, 2) ? "모레"
+                                                              : day_phrase(q.day, context.today);
+    ReplyPart part;
+    if (plans.empty()) {
+        part.line =
+            with_particle(label, Particle::Topic) + " 적어 둔 일정이 없어. 생기면 말해 줘, 기억해 둘게";
+        part.mood = Mood::Sleepy;
+        return part;
+    }
+    part.line = label + " 적어 둔 건 이거야:";
+    for (const auto& plan : plans)
+        part.line += "\n· " + plan;
+    return part;
+}
+
+ApiResult<ReplyPart> price_answer(const UserContext& context, const QuestionIntent& q) {
+    std::vector<const market::CatalogInstrument*> asked;
+    if (q.instrument_id) {
+        asked.push_back(market::catalog_instrument(*q.instrument_id));
+    } else {
+        auto trades = NEUGEUT_TRY(load_trades(context.db, context.user));
+        std::vector<std::int64_t> seen;
+        for (const auto& t : trades)
+            if (std::find(seen.begin(), seen.end(), t.instrument_id) == seen.end() &&
+                held_quantity(trades, t.instrument_id) > 0) {
+                seen.push_back(t.instrument_id);
+                const auto* instrument = market::catalog_instrument(t.instrument_id);
+                if (instrument && (q.holdings_kind.empty() || instrument->kind == q.holdings_kind))
+                    asked.push_back(instrument);
+            }
+    }
+    ReplyPart part;
+    part.mood = Mood::Serious;
+    if (asked.empty() || !asked.front()) {
+        part.line = "매매 기록에 들고 있는 게 없어. '원래 테슬라 10주 들고 있어'처럼 말해 주면 넣어 둘게";
+        return part;
+    }
+    bool sample = false;
+    std::vector<std::string> lines;
+    for (const auto* instrument : asked) {
+        auto quote = NEUGEUT_TRY(stored_quote(context.db, instrument->id));
+        auto origins = NEUGEUT_TRY(origins_of(context.db, instrument->id));
+        double price =
+            quote ? quote->price : NEUGEUT_TRY(current_price(context.db, *instrument, context.today));
+        sample = sample || !quote || origins.candles != Origin::Real;
+        std::string line = instrument->name_ko + " " + price_text(price, instrument->currency);
+        if (quote && quote->change_pct) {
+            char change[32];
+            std::snprintf(change, sizeof change, "%+.2f%%", *quote->change_pct);
+            line += std::string(" (") + change + ")";
+        }
+        lines.push_back(line);
+    }
+    part.line =
+        lines.size() == 1 ? "지금 " + lines.front() + "이야" : "지금 시세는 " + joined(lines, ", ") + "이야";
+    // The same prices the investment page shows; without a market source they are generated samples.
+    if (sample)
+        part.line += ". 샘플 시세라 실제 시세는 아니야";
+    return part;
+}
+
 ApiResult<ReplyPart> memory_answer(const UserContext& context) {
     auto memories = NEUGEUT_TRY(load_memories(context.db, context.user));
     ReplyPart part;
@@ -304,13 +393,21 @@ ApiResult<ReplyPart> answer_question(const UserContext& context, const QuestionI
     case T::Trades:
         return trade_answer(context);
     case T::Memories:
+        if (question.period == Period::Day)
+            return plans_answer(context, question);
         return memory_answer(context);
+    case T::Prices:
+        return price_answer(context, question);
+    case T::Payday:
+        return ReplyPart{"가계부 한 달은 매달 " + std::to_string(context.profile.month_start) +
+                             "일에 시작해. 월급날이 다르면 '나 월급날 25일이야'라고 말해 줘",
+                         Mood::Plain};
     }
     return ReplyPart{};
 }
 
 ApiResult<ReplyPart> answer_talk(const UserContext& context, const TalkIntent& talk, std::size_t variant) {
-    TalkLine line = talk_line(talk.topic, variant, context.profile.nickname);
+    TalkLine line = talk_line(talk, variant, context.profile.nickname);
     ReplyPart part{line.text, line.mood, std::nullopt, std::nullopt,
                    talk.topic == TalkIntent::Topic::Greeting ? Placement::First : Placement::InTurn};
     if (talk.topic == TalkIntent::Topic::WorkoutIdea) {

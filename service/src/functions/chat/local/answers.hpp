@@ -26,6 +26,7 @@ struct ReplyPart {
     std::optional<RecordProposal> record = std::nullopt;
     std::optional<std::string> memory = std::nullopt;
     Placement placement = Placement::InTurn;
+    std::optional<std::string> undo = std::nullopt; // an earlier action this part takes back
 };
 
 struct UserContext {

@@ -6,6 +6,7 @@
 #include "functions/korean.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 namespace neugeut::service::functions::reading {
 
@@ -96,6 +97,14 @@ std::vector<Clause> split_clauses(std::string_view message) {
             current.resize(current.size() - AND.size());
             flush();
         }
+        // So does a past verb ending in 고 (a syllable closed by ㅆ, then 고): "김치찌개 먹었고 저녁엔
+        // 샐러드", "들어왔고 월세 55만원 나감".
+        if (std::size_t n = current.size(); n >= 3 && current[n - 1] == ' ' && current[n - 2] == U'고' &&
+                                            is_hangul_syllable(current[n - 3]) &&
+                                            (current[n - 3] - 0xAC00) % 28 == 20) {
+            current.pop_back();
+            flush();
+        }
     }
     flush();
     std::vector<Clause> clauses;
@@ -142,9 +151,12 @@ std::optional<std::string> day_said(const Clause& clause, std::string_view today
         if (n.suffix == U"일" && clause.lower.substr(n.end).starts_with(U" 전") && n.value >= 1 &&
             n.value <= 60)
             return day_offset(today, -static_cast<int>(n.value));
-        // "3월 5일": this year, or last year when that day is still to come.
-        if (n.suffix == U"월" && k + 1 < clause.numbers.size() &&
-            clause.numbers[k + 1].suffix_starts(U"일")) {
+        // "3월 5일" or "3/5": this year, or last year when that day is still to come.
+        bool slashed = n.suffix.empty() && k + 1 < clause.numbers.size() && n.end < clause.lower.size() &&
+                       clause.lower[n.end] == '/' && clause.numbers[k + 1].begin == n.end + 1;
+        if ((n.suffix == U"월" && k + 1 < clause.numbers.size() &&
+             clause.numbers[k + 1].suffix_starts(U"일")) ||
+            slashed) {
             int month = static_cast<int>(n.value), day = static_cast<int>(clause.numbers[k + 1].value);
             if (month < 1 || month > 12 || day < 1 || day > 31)
                 continue;
@@ -248,6 +260,13 @@ bool is_ledger_money(const NumberMention& n) {
                                   U"이랑", U"랑",     U"하고", U"이요",   U"이네"};
     std::u32string_view rest = std::u32string_view(n.suffix).substr(1);
     return std::find(ALLOWED.begin(), ALLOWED.end(), rest) != ALLOWED.end();
+}
+
+bool is_bare_amount(const NumberMention& n) {
+    static const Words ALLOWED = {U"", U"씀", U"썼어", U"나옴", U"나왔어", U"결제", U"이요", U"요", U"짜리"};
+    return !n.dollar_sign && !n.big_unit && n.value >= 100 && n.value <= 1e8 &&
+           n.value == std::floor(n.value) &&
+           std::find(ALLOWED.begin(), ALLOWED.end(), std::u32string_view(n.suffix)) != ALLOWED.end();
 }
 
 } // namespace neugeut::service::functions::reading

@@ -64,5 +64,8 @@ bool is_filler(std::u32string_view word);
 bool is_date_word(const Clause& clause, const Word& word);
 // Money said in won as a ledger would take it: "9천원", "12,300원에", but not "만원의 행복".
 bool is_ledger_money(const NumberMention& n);
+// A plain whole number that reads as won beside a purchase ("아아 4500", "택시 13200"): at least 100,
+// without a unit; whether it is money is for the clause around it to say.
+bool is_bare_amount(const NumberMention& n);
 
 } // namespace neugeut::service::functions::reading

@@ -34,6 +34,8 @@ ApiResult<LocalModel::Reply> LocalModel::reply(const ChatTurn& turn) {
             reply.outcome.records.push_back(std::move(*part.record));
         if (part.memory)
             reply.outcome.memories.push_back(std::move(*part.memory));
+        if (part.undo)
+            reply.outcome.undo.push_back(std::move(*part.undo));
     }
     reply.look = look_for(mood);
     // Token counts are estimated as a provider would report them, so the cost page sees the calls.

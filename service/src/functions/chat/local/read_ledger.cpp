@@ -12,14 +12,27 @@ namespace neugeut::service::functions::reading {
 
 std::vector<Intent> read_ledger(const Clause& clause, std::string_view today) {
     std::vector<Intent> out;
-    std::vector<const NumberMention*> money;
-    for (const auto& n : clause.numbers)
-        if (is_ledger_money(n) && n.value >= 1 && n.value <= 1e9)
-            money.push_back(&n);
-    if (money.empty())
-        return out;
     bool giving = clause.has_any({U"줬", U"드렸", U"보냈", U"냈"});
     bool receiving = clause.has_any({U"들어왔", U"받았", U"벌었", U"입금", U"들어옴", U"받음"});
+    bool spent = clause.has_any({U"썼", U"씀", U"나갔", U"나감", U"결제", U"샀", U"냈"});
+    std::vector<const NumberMention*> money;
+    std::size_t since = 0;
+    for (const auto& n : clause.numbers) {
+        bool amount = is_ledger_money(n) && n.value >= 1 && n.value <= 1e9;
+        // A plain number is money when the words before it name something bought ("아아 4500") or the
+        // clause says it was spent or received ("12000 씀").
+        if (!amount && is_bare_amount(n)) {
+            std::u32string_view before = std::u32string_view(clause.lower).substr(since, n.begin - since);
+            amount = expense_category_in(before) || income_category_in(before) || food_in(before) || spent ||
+                     receiving;
+        }
+        if (amount) {
+            money.push_back(&n);
+            since = n.end;
+        }
+    }
+    if (money.empty())
+        return out;
     std::string day = day_said(clause, today).value_or(std::string(today));
     std::size_t previous_end = 0;
     for (std::size_t k = 0; k < money.size(); ++k) {
@@ -43,7 +56,7 @@ std::vector<Intent> read_ledger(const Clause& clause, std::string_view today) {
         entry.amount_krw = std::llround(amount.value);
         entry.occurred_on = day;
         auto income = income_category_in(segment);
-        if (!income)
+        if (!income && money.size() == 1)
             income = income_category_in(clause.lower);
         bool is_income = (income && !giving) || (receiving && !giving);
         if (is_income) {
@@ -57,8 +70,12 @@ std::vector<Intent> read_ledger(const Clause& clause, std::string_view today) {
                 hit = expense_category_in(clause.lower);
             // A dish without a category word ("떡볶이") is still food.
             entry.category = hit ? hit->category : food_in(memo_text) ? "식비" : "기타";
-            if (clause.has_any({U"용돈", U"세뱃돈"}) && giving)
+            if (!hit && entry.category == "기타")
+                entry.certainty = Certainty::Unsure;
+            if (clause.has_any({U"용돈", U"세뱃돈"}) && giving) {
                 entry.category = "경조사";
+                entry.certainty = Certainty::Sure;
+            }
         }
         std::string memo = join_words(memo_words);
         if (!memo.empty())

@@ -26,7 +26,9 @@ std::optional<Intent> read_meal(const Clause& clause, std::string_view today) {
     const Food* food = food_in(clause.lower, &food_at);
     bool ate = clause.has_any(
         {U"먹었", U"먹음", U"먹어써", U"먹고 왔", U"먹은", U"먹는 중", U"먹었다", U"먹어 치웠"});
-    bool has_money = std::any_of(clause.numbers.begin(), clause.numbers.end(), is_ledger_money);
+    bool has_money = std::any_of(clause.numbers.begin(), clause.numbers.end(), [&](const NumberMention& n) {
+        return is_ledger_money(n) || (is_bare_amount(n) && (food || !meal.empty()));
+    });
     if (!ate && !(food && !meal.empty() && !has_money))
         return std::nullopt;
     MealIntent intent;

@@ -3,6 +3,7 @@
 #include "functions/chat/local/readers.hpp"
 
 #include "functions/chat/records/lexicon.hpp"
+#include "functions/chat/records/summaries.hpp"
 #include "functions/korean.hpp"
 #include "functions/market/instrument_catalog.hpp"
 
@@ -60,9 +61,71 @@ std::string memory_content(std::u32string text) {
     return shorten(encode_utf8(text), 200);
 }
 
+// The day a plan is for, with the words that said it: "내일", "모레", "다음주 월요일".
+struct PlanDay {
+    std::string day;
+    std::size_t at = 0, length = 0;
+};
+
+std::optional<PlanDay> plan_day(const std::u32string& text, std::string_view today) {
+    static const std::pair<std::u32string_view, int> AHEAD[] = {{U"내일", 1}, {U"모레", 2}, {U"글피", 3}};
+    for (auto [word, days] : AHEAD)
+        if (auto at = text.find(word); at != std::u32string::npos)
+            return PlanDay{day_offset(today, days), at, word.size()};
+    for (std::u32string_view next : {U"다음주 ", U"다음 주 "}) {
+        auto at = text.find(next);
+        if (at == std::u32string::npos)
+            continue;
+        std::size_t start = at + next.size(), end = start;
+        while (end < text.size() && !is_space(text[end]))
+            ++end;
+        if (auto key = weekday_word(std::u32string_view(text).substr(start, end - start))) {
+            // Monday of next week, then forward to the weekday.
+            std::string monday = day_offset(today, 7 - (weekday_index(today) + 6) % 7);
+            return PlanDay{day_offset(monday, (weekday_number(*key) + 6) % 7), at, end - at};
+        }
+    }
+    return std::nullopt;
+}
+
+// A plan keeps its day as a date, so it still reads right tomorrow: "내일 병원 가야 돼" said on the
+// 15th is kept as "12월 16일(수) 병원 가야 돼". A leading "나" goes, as it is the user anyway.
+std::u32string dated(std::u32string text, std::string_view today) {
+    auto day = plan_day(text, today);
+    if (!day)
+        return text;
+    std::size_t end = day->at + day->length;
+    while (end < text.size() && (text[end] == U'에' || text[end] == U'은' || text[end] == U'는'))
+        ++end;
+    std::string date = month_day(day->day) + "(" + weekday_label(weekday_key_of(day->day)) + ")";
+    text = text.substr(0, day->at) + decode_utf8(date) + text.substr(end);
+    for (std::u32string_view me : {U"나 ", U"난 ", U"내가 ", U"저 "})
+        if (std::u32string_view(text).starts_with(me))
+            text.erase(0, me.size());
+    // The date goes first, as the plans are looked up by it.
+    auto at = text.find(decode_utf8(date));
+    if (at != 0 && at != std::u32string::npos) {
+        std::u32string rest = text.substr(0, at) + text.substr(at + decode_utf8(date).size());
+        text = decode_utf8(date) + U" " + decode_utf8(tidy(encode_utf8(rest)));
+    }
+    return text;
+}
+
 } // namespace
 
-std::optional<Intent> read_remember(const Clause& clause) {
+// "나 내일 병원 가야 돼": a plan of the user's, offered to remember with its date.
+std::optional<Intent> read_plan(const Clause& clause, std::string_view today) {
+    if (clause.question || !plan_day(clause.lower, today))
+        return std::nullopt;
+    if (!clause.has_any({U"가야", U"해야", U"예약", U"약속", U"있어", U"있음", U"이야", U"일정", U"잡혀"}))
+        return std::nullopt;
+    std::string content = memory_content(dated(clause.text, today));
+    if (content.empty())
+        return std::nullopt;
+    return RememberIntent{content, Remembering::Offered};
+}
+
+std::optional<Intent> read_remember(const Clause& clause, std::string_view today) {
     static const std::u32string_view MARKERS[] = {U"기억해 줘", U"기억해줘",  U"기억해 둬", U"기억해둬",
                                                   U"기억해 놔", U"기억해놔",  U"기억해",    U"잊지 마",
                                                   U"잊지마",    U"메모해 줘", U"메모해줘",  U"메모해"};
@@ -72,14 +135,14 @@ std::optional<Intent> read_remember(const Clause& clause) {
             continue;
         if (clause.question && clause.has_any({U"뭐", U"뭘", U"무엇", U"뭔"}))
             return std::nullopt;
-        std::string before = memory_content(clause.text.substr(0, at));
+        std::string before = memory_content(dated(clause.text.substr(0, at), today));
         if (!before.empty())
             return RememberIntent{before, Remembering::Asked};
         std::u32string after = clause.text.substr(at + marker.size());
         for (std::u32string_view lead : {U"줘", U"둬", U"놔", U"라", U"요"})
             if (std::u32string_view(after).starts_with(lead))
                 after.erase(0, lead.size());
-        std::string content = memory_content(after);
+        std::string content = memory_content(dated(after, today));
         if (content.empty())
             return std::nullopt;
         return RememberIntent{content, Remembering::Asked};
@@ -103,15 +166,17 @@ std::optional<Intent> read_fact(const Clause& clause) {
 }
 
 std::optional<Intent> read_forget(const Clause& clause) {
-    if (!clause.has_any({U"지워", U"삭제", U"잊어", U"빼줘", U"빼 줘", U"없애", U"취소해"}))
+    bool undo = clause.has_any({U"취소", U"되돌려", U"되돌리", U"무르", U"물러"});
+    if (!undo && !clause.has_any({U"지워", U"삭제", U"잊어", U"빼줘", U"빼 줘", U"없애"}))
         return std::nullopt;
     ForgetIntent forget;
     static const Words STOP = {
-        U"지워",   U"지워줘",   U"삭제",   U"삭제해", U"잊어",       U"잊어줘", U"빼줘", U"빼",   U"줘",
-        U"없애줘", U"없애",     U"취소해", U"기억",   U"거",         U"것",     U"그거", U"이거", U"저거",
-        U"좀",     U"방금",     U"아까",   U"마지막", U"내",         U"나",     U"다",   U"전부", U"기록",
-        U"목록",   U"목록에서", U"웹툰",   U"가계부", U"가계부에서", U"예산",   U"매매", U"거래", U"식단",
-        U"운동",   U"체중",     U"몸무게", U"적은",   U"넣은",       U"한",     U"해줘", U"해"};
+        U"지워", U"지워줘", U"삭제", U"삭제해", U"잊어",     U"잊어줘", U"빼줘",   U"빼",
+        U"줘",   U"없애줘", U"없애", U"취소해", U"기억",     U"거",     U"것",     U"그거",
+        U"이거", U"저거",   U"좀",   U"방금",   U"아까",     U"마지막", U"내",     U"나",
+        U"다",   U"전부",   U"기록", U"목록",   U"목록에서", U"웹툰",   U"가계부", U"가계부에서",
+        U"예산", U"매매",   U"거래", U"식단",   U"운동",     U"체중",   U"몸무게", U"적은",
+        U"넣은", U"한",     U"해줘", U"해",     U"그",       U"것좀"};
     for (const auto& w : clause.words) {
         std::u32string stem = strip_particle(w.text);
         bool stop = false;
@@ -122,6 +187,9 @@ std::optional<Intent> read_forget(const Clause& clause) {
         bool number = std::any_of(clause.numbers.begin(), clause.numbers.end(), [&](const NumberMention& n) {
             return n.begin <= w.begin && w.begin < n.end;
         });
+        // Dates and fillers ("어제 택시 지워줘") do not describe the record.
+        stop = stop || is_filler(stem) || w.text.starts_with(U"되돌") || w.text.starts_with(U"무르") ||
+               w.text.starts_with(U"물러");
         if (!stop && !number && !stem.empty())
             forget.words.push_back(encode_utf8(stem));
     }
@@ -151,7 +219,7 @@ std::optional<Intent> read_forget(const Clause& clause) {
     else if (forget.amount_krw || clause.has_any({U"가계부", U"지출", U"쓴 거", U"결제"}))
         forget.target = T::Ledger;
     else if (forget.words.empty())
-        forget.target = T::Latest;
+        forget.target = undo ? T::LastAction : T::Latest;
     else
         forget.target = T::Any;
     return forget;

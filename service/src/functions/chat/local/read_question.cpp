@@ -12,9 +12,35 @@ namespace neugeut::service::functions::reading {
 std::optional<Intent> read_question(const Clause& clause, std::string_view today) {
     if (!clause.question)
         return std::nullopt;
+    if (clause.has_any({U"너 이름", U"네 이름", U"니 이름", U"이름이 뭐", U"넌 누구", U"너 누구",
+                        U"너는 누구", U"누구야"}))
+        return TalkIntent{TalkIntent::Topic::AboutMe};
+    if (clause.has_any({U"뭐 할 수", U"뭘 할 수", U"뭐 할 줄", U"뭐할 줄", U"뭐 해 줄 수", U"할 줄 아는",
+                        U"뭐 도와줄 수"}))
+        return TalkIntent{TalkIntent::Topic::Abilities};
     using T = QuestionIntent::Topic;
     QuestionIntent question;
     question.day = std::string(today);
+    if (clause.has_any({U"월급날", U"월급 날"})) {
+        question.topic = T::Payday;
+        return question;
+    }
+    bool asks_price = clause.has_any({U"얼마", U"시세", U"주가", U"가격", U"몇 달러", U"몇 원"}) &&
+                      !clause.has_any({U"샀", U"팔았", U"매수", U"매도", U"썼", U"벌었"});
+    if (asks_price) {
+        if (auto instrument = instrument_in(clause)) {
+            question.topic = T::Prices;
+            question.instrument_id = instrument->id;
+            return question;
+        }
+        bool coins = clause.has_any({U"코인", U"가상화폐", U"암호화폐"});
+        bool shares = clause.has_any({U"주식", U"종목"});
+        if ((coins || shares || clause.has(U"보유")) && !clause.has(U"예산")) {
+            question.topic = T::Prices;
+            question.holdings_kind = coins && !shares ? "crypto" : shares && !coins ? "us_stock" : "";
+            return question;
+        }
+    }
     if (clause.has(U"오늘"))
         question.period = Period::Day;
     else if (clause.has(U"어제")) {
@@ -23,6 +49,9 @@ std::optional<Intent> read_question(const Clause& clause, std::string_view today
     } else if (clause.has(U"내일")) {
         question.period = Period::Day;
         question.day = day_offset(today, 1);
+    } else if (clause.has(U"모레")) {
+        question.period = Period::Day;
+        question.day = day_offset(today, 2);
     } else if (clause.has_any({U"이번 주", U"이번주", U"일주일", U"요즘"})) {
         question.period = Period::Week;
     }
@@ -39,8 +68,14 @@ std::optional<Intent> read_question(const Clause& clause, std::string_view today
             }
     } else if (clause.has_any({U"벌었", U"수입", U"들어왔", U"번 돈"})) {
         question.topic = T::Income;
-    } else if (clause.has_any({U"썼", U"쓴", U"나갔", U"지출", U"소비", U"쓰고 있"})) {
+    } else if (clause.has_any({U"썼", U"쓴", U"나갔", U"지출", U"소비", U"쓰고 있"}) ||
+               (clause.has(U"얼마") && category_named(clause.lower))) {
         question.topic = T::Spending;
+        // "이번 달 식비 얼마나 썼어?": that category only.
+        question.category = category_named(clause.lower);
+    } else if (clause.has_any({U"뭐 있", U"뭐있", U"일정", U"약속", U"스케줄"})) {
+        question.topic = T::Memories;
+        question.period = Period::Day;
     } else if (clause.has_any({U"뭐 먹었", U"뭐먹었", U"칼로리", U"kcal", U"식단", U"먹은 거"})) {
         question.topic = T::Meals;
         if (question.period != Period::Day)
@@ -60,6 +95,15 @@ std::optional<Intent> read_question(const Clause& clause, std::string_view today
         return std::nullopt;
     }
     return question;
+}
+
+std::optional<Intent> read_payday(const Clause& clause) {
+    if (!clause.has_any({U"월급날", U"월급 날", U"월급일", U"급여일"}))
+        return std::nullopt;
+    for (const auto& n : clause.numbers)
+        if (n.suffix_starts(U"일") && n.value >= 1 && n.value <= 31 && n.value == static_cast<int>(n.value))
+            return PaydayIntent{static_cast<int>(n.value)};
+    return std::nullopt;
 }
 
 std::optional<TalkIntent::Topic> talk_topic(const Clause& clause) {

@@ -79,6 +79,10 @@ std::optional<Intent> read_trade(const Clause& clause, std::string_view today) {
                 trade.price_meaning = PriceMeaning::PerUnit;
         }
     }
+    // "스벅에서 아아 샀어 4500원": a US share named without a count and paid in won is a purchase at the
+    // shop of that name, for the ledger.
+    if (known && std::string_view(known->currency) == "USD" && trade.currency == "KRW" && !trade.quantity)
+        return std::nullopt;
     auto day = day_said(clause, today);
     trade.day = day.value_or(std::string(today));
     trade.day_said = day.has_value() && *day != today;
@@ -92,6 +96,32 @@ std::optional<Intent> read_trade(const Clause& clause, std::string_view today) {
         break;
     }
     return trade;
+}
+
+// "삼성전자 10주 7만원에 샀어": a share the journal does not keep (a Korean one), bought or sold. It is
+// explained, and never read as spending, whatever money it names.
+std::optional<Intent> read_unkept_share(const Clause& clause) {
+    if (instrument_in(clause))
+        return std::nullopt;
+    bool counted = std::any_of(clause.numbers.begin(), clause.numbers.end(), [](const NumberMention& n) {
+        return n.suffix_starts(U"주") && !n.suffix_starts(U"주일") && !n.suffix_starts(U"주차") &&
+               !n.suffix_starts(U"주년") && !n.suffix_starts(U"주 전") && !n.suffix_starts(U"주전");
+    });
+    bool traded = clause.has_any({U"매수", U"매도", U"주식", U"익절", U"손절", U"물탔", U"평단", U"추매"});
+    bool bought_or_sold = clause.has_any({U"샀", U"팔았", U"사 ", U"팔 ", U"구매"}) || traded;
+    auto name = unkept_share_in(clause.lower);
+    if (!(name && (counted || traded)) && !(counted && bought_or_sold))
+        return std::nullopt;
+    TalkIntent talk{TalkIntent::Topic::UnkeptShare};
+    if (name) {
+        // The name as the user wrote it.
+        for (const auto& w : clause.words)
+            if (w.text.starts_with(*name)) {
+                talk.subject = encode_utf8(strip_particle(clause.text.substr(w.begin, w.end - w.begin)));
+                break;
+            }
+    }
+    return talk;
 }
 
 } // namespace neugeut::service::functions::reading

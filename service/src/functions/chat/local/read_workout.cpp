@@ -20,8 +20,12 @@ std::optional<Intent> read_weight(const Clause& clause, std::string_view today) 
     bool scale = clause.has_any({U"나왔", U"찍었", U"쟀", U"됐어", U"됐다", U"빠졌", U"쪘"});
     if (!said && !scale)
         return std::nullopt;
+    // After 체중 or 몸무게 a plain number is kilograms ("체중 68.2").
     for (const auto& n : clause.numbers)
-        if (is_kilograms(n) && n.value >= 20 && n.value <= 300 && (said || clause.numbers.size() == 1))
+        if ((is_kilograms(n) ||
+             (said && (n.suffix.empty() || n.suffix_starts(U"찍") || n.suffix_starts(U"나")))) &&
+            !n.dollar_sign && !n.big_unit && n.value >= 20 && n.value <= 300 &&
+            (said || clause.numbers.size() == 1))
             return WeightIntent{std::round(n.value * 10) / 10,
                                 day_said(clause, today).value_or(std::string(today))};
     return std::nullopt;

@@ -24,6 +24,7 @@ struct InstrumentHit {
 };
 std::optional<InstrumentHit> instrument_in(const Clause& clause);
 std::optional<Intent> read_trade(const Clause& clause, std::string_view today);
+std::optional<Intent> read_unkept_share(const Clause& clause);
 
 // read_workout.cpp
 bool is_kilograms(const NumberMention& n);
@@ -37,12 +38,15 @@ std::optional<Intent> read_webtoon(const Clause& clause);
 std::optional<Intent> read_meal(const Clause& clause, std::string_view today);
 
 // read_memory.cpp
-std::optional<Intent> read_remember(const Clause& clause);
+std::optional<Intent> read_remember(const Clause& clause, std::string_view today);
+std::optional<Intent> read_plan(const Clause& clause, std::string_view today);
 std::optional<Intent> read_fact(const Clause& clause);
 std::optional<Intent> read_forget(const Clause& clause);
 
 // read_question.cpp
 std::optional<Intent> read_question(const Clause& clause, std::string_view today);
+// "나 월급날 25일이야": the day the ledger month starts.
+std::optional<Intent> read_payday(const Clause& clause);
 std::optional<TalkIntent::Topic> talk_topic(const Clause& clause);
 // "…반감기 기대돼서": a clause that gives a reason rather than stating anything.
 bool ends_like_reason(const Clause& clause);

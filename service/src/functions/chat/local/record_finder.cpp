@@ -122,6 +122,8 @@ ApiResult<std::optional<RecordRef>> RecordFinder::find(const ForgetIntent& forge
     switch (forget.target) {
     case T::Latest:
         return newest_of_all();
+    case T::LastAction: // undone, not deleted: the resolver takes it back through its action
+        return std::optional<RecordRef>();
     case T::Ledger:
         return find_ledger(forget);
     case T::Webtoon:

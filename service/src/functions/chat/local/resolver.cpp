@@ -7,6 +7,9 @@
 #include "functions/korean.hpp"
 #include "functions/market/instrument_catalog.hpp"
 #include "functions/market/market.hpp"
+#include "rpc/procedures.hpp"
+
+#include <algorithm>
 
 #include <cmath>
 
@@ -206,11 +209,26 @@ ApiResult<std::optional<ReplyPart>> Resolver::part(const RememberIntent& remembe
     if (remember.how == Remembering::Asked)
         return with(ReplyPart{"알았어, 기억해 둘게: " + remember.content, Mood::Plain, std::nullopt,
                               remember.content});
-    return with(ReplyPart{"이거 기억해 둘까? 아래에서 저장 눌러 줘", Mood::Plain, memory_record(remember),
-                          std::nullopt});
+    // Saying what would be kept shows a plan's day as it will be stored ("12월 16일(수) 병원 가야 돼").
+    return with(ReplyPart{"'" + remember.content + "' 기억해 둘까? 아래에서 저장 눌러 줘", Mood::Plain,
+                          memory_record(remember), std::nullopt});
 }
 
 ApiResult<std::optional<ReplyPart>> Resolver::part(const ForgetIntent& forget) {
+    if (forget.target == ForgetIntent::Target::LastAction) {
+        auto last = NEUGEUT_TRY(
+            last_undoable_action(m_context.db, m_context.user, format_instant(m_now - rpc::UNDO_WINDOW)));
+        if (!last)
+            return with(
+                ReplyPart{"10분 안에 바로 넣은 기록이 없어서 되돌릴 게 없어. 지울 게 있으면 '어제 택시 "
+                          "지워줘'처럼 말해 줘",
+                          Mood::Suspicious});
+        std::string what = last->summary;
+        std::replace(what.begin(), what.end(), '\n', ' ');
+        ReplyPart part{"방금 넣은 거(" + what + ") 되돌렸어", Mood::Plain};
+        part.undo = last->id;
+        return with(std::move(part));
+    }
     auto found = NEUGEUT_TRY(m_finder.find(forget));
     if (!found)
         return with(ReplyPart{"지울 걸 못 찾았어. '어제 택시 12,300원 지워줘'처럼 조금만 더 자세히 말해 줘",
@@ -222,6 +240,14 @@ ApiResult<std::optional<ReplyPart>> Resolver::part(const ForgetIntent& forget) {
 
 ApiResult<std::optional<ReplyPart>> Resolver::part(const QuestionIntent& question) {
     return std::optional<ReplyPart>(NEUGEUT_TRY(answer_question(m_context, question)));
+}
+
+ApiResult<std::optional<ReplyPart>> Resolver::part(const PaydayIntent& payday) {
+    std::string day = std::to_string(payday.day) + "일";
+    if (payday.day == m_context.profile.month_start)
+        return with(ReplyPart{"이미 가계부 한 달을 매달 " + day + "에 시작하고 있어", Mood::Plain});
+    return with(ReplyPart{"월급날이 " + day + "이면 가계부 한 달도 매달 " + day + "에 시작하게 바꿀까?",
+                          Mood::Serious, payday_record(payday), std::nullopt});
 }
 
 ApiResult<std::optional<ReplyPart>> Resolver::part(const TalkIntent& talk) {

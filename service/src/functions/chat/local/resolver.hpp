@@ -37,6 +37,7 @@ class Resolver {
     ApiResult<std::optional<ReplyPart>> part(const ForgetIntent& forget);
     ApiResult<std::optional<ReplyPart>> part(const QuestionIntent& question);
     ApiResult<std::optional<ReplyPart>> part(const TalkIntent& talk);
+    ApiResult<std::optional<ReplyPart>> part(const PaydayIntent& payday);
 
     const ChatTurn& m_turn;
     UserContext m_context;

@@ -11,20 +11,26 @@ namespace reading {
 std::vector<Intent> read_clause(const Clause& clause, std::string_view today) {
     if (auto forget = read_forget(clause))
         return {*forget};
-    if (auto remember = read_remember(clause))
+    if (auto remember = read_remember(clause, today))
         return {*remember};
     if (auto question = read_question(clause, today))
         return {*question};
     if (clause.question)
         return {};
+    if (auto payday = read_payday(clause))
+        return {*payday};
     if (auto budget = read_budget(clause))
         return {*budget};
+    if (auto plan = read_plan(clause, today))
+        return {*plan};
     if (blocks_records(clause))
         return std::any_of(clause.numbers.begin(), clause.numbers.end(), is_ledger_money)
                    ? std::vector<Intent>{TalkIntent{TalkIntent::Topic::Plan}}
                    : std::vector<Intent>{};
     if (auto trade = read_trade(clause, today))
         return {*trade};
+    if (auto share = read_unkept_share(clause))
+        return {*share};
     if (auto weight = read_weight(clause, today))
         return {*weight};
     if (auto workout = read_workout(clause, today))

@@ -53,14 +53,14 @@ std::string day_phrase(std::string_view day_key, std::string_view today) {
     return month_day(day_key);
 }
 
-TalkLine talk_line(TalkIntent::Topic topic, std::size_t variant, const std::optional<std::string>& nickname) {
+TalkLine talk_line(const TalkIntent& talk, std::size_t variant, const std::optional<std::string>& nickname) {
     using T = TalkIntent::Topic;
     std::string call = vocative(nickname);
     std::string lead = call.empty() ? "" : call + " ";
     auto pick = [&](std::initializer_list<const char*> lines) {
         return std::string(*(lines.begin() + variant % lines.size()));
     };
-    switch (topic) {
+    switch (talk.topic) {
     case T::Greeting:
         return {lead + pick({"왔어? 오늘은 뭐부터 적어 줄까. '점심 9천원'처럼 말하면 바로 가계부야",
                              "왔구나. 나는 방금까지 누워 있었어. 뭐 도와줄까?"}),
@@ -102,6 +102,23 @@ TalkLine talk_line(TalkIntent::Topic topic, std::size_t variant, const std::opti
                 Mood::Doomed};
     case T::Plan:
         return {"아직 안 쓴 돈은 안 적을게. 쓰고 나서 말해 주면 바로 적어 줄게", Mood::Plain};
+    case T::UnkeptShare:
+        return {
+            "매매 기록은 코인이랑 미국 주식만 받아서, " +
+                with_particle(talk.subject.empty() ? std::string("그 종목") : talk.subject, Particle::Topic) +
+                " 못 넣어. 국내 주식은 매매 기록에 안 둬. 가계부 지출도 아니라서 아무것도 안 적었어",
+            Mood::Serious};
+    case T::AboutMe:
+        return {pick({"나? 느긋이야. 네 하루를 느긋하게 같이 챙기는 비서. 가계부, 식단, 운동, 웹툰, 투자 "
+                      "기록을 말로 "
+                      "적어 줘",
+                      "나는 느긋이. 누워 있는 걸 좋아하지만 기록은 꼼꼼하게 해"}),
+                Mood::Plain};
+    case T::Abilities:
+        return {"말로 적어 주면 가계부(지출·수입·예산), 식단, 운동, 체중, 웹툰 목록, 코인·미국 주식 매매 "
+                "기록에 넣어 "
+                "줘. '이번 달 식비 얼마 썼어?', '비트코인 지금 얼마야?', '내일 뭐 있지?'처럼 물어봐도 돼",
+                Mood::Plain};
     case T::Unknown:
         break;
     }

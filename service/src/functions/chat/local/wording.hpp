@@ -37,6 +37,6 @@ struct TalkLine {
     Mood mood;
 };
 // One of a few lines for the topic; variant picks which, so replies do not always repeat.
-TalkLine talk_line(TalkIntent::Topic topic, std::size_t variant, const std::optional<std::string>& nickname);
+TalkLine talk_line(const TalkIntent& talk, std::size_t variant, const std::optional<std::string>& nickname);
 
 } // namespace neugeut::service::functions

@@ -18,12 +18,18 @@ namespace neugeut::service::functions {
 int weekday_index(std::string_view day_key);
 std::string weekday_key_of(std::string_view day_key);
 
+// How surely a record was read: only a record read surely in every field is applied on its own (with
+// autosave); an unsure one waits for the user on its card.
+enum class Certainty { Sure, Unsure };
+
 struct LedgerIntent {
     std::string kind; // expense or income
     long long amount_krw = 0;
     std::string category;
     std::optional<std::string> memo;
     std::string occurred_on;
+    // Unsure when no word named the category (it fell back to 기타).
+    Certainty certainty = Certainty::Sure;
 };
 
 struct BudgetIntent {
@@ -94,7 +100,20 @@ struct RememberIntent {
 };
 
 struct ForgetIntent {
-    enum class Target { Latest, Ledger, Webtoon, Memory, Trade, Budget, Meal, Workout, Weight, Any };
+    // LastAction: "방금 그거 취소해", the last record applied on its own, undone as its card's undo would.
+    enum class Target {
+        Latest,
+        LastAction,
+        Ledger,
+        Webtoon,
+        Memory,
+        Trade,
+        Budget,
+        Meal,
+        Workout,
+        Weight,
+        Any
+    };
     Target target = Target::Any;
     std::vector<std::string> words; // words that describe the record
     std::optional<long long> amount_krw;
@@ -105,10 +124,29 @@ struct ForgetIntent {
 enum class Period { Day, Week, Month };
 
 struct QuestionIntent {
-    enum class Topic { Spending, Income, Budget, Webtoons, Meals, Workouts, Trades, Memories };
+    enum class Topic {
+        Spending,
+        Income,
+        Budget,
+        Webtoons,
+        Meals,
+        Workouts,
+        Trades,
+        Memories,
+        Prices,
+        Payday
+    };
     Topic topic = Topic::Spending;
     Period period = Period::Month;
-    std::string day; // the day asked about (webtoons and meals), or today
+    std::string day;                           // the day asked about (webtoons, meals, plans), or today
+    std::optional<std::string> category;       // spending: one category only
+    std::optional<std::int64_t> instrument_id; // prices: one instrument; none for the user's holdings
+    std::string holdings_kind;                 // prices of holdings: crypto, us_stock, or empty for all
+};
+
+// "나 월급날 25일이야": the day of the month the ledger month starts on.
+struct PaydayIntent {
+    int day = 1;
 };
 
 struct TalkIntent {
@@ -123,13 +161,18 @@ struct TalkIntent {
         Bored,
         Broke,
         Plan,
+        UnkeptShare, // a trade of a share the journal does not keep: explained, never filed
+        AboutMe,
+        Abilities,
         Unknown
     };
     Topic topic = Topic::Unknown;
+    std::string subject = {}; // what the line is about, when it names something (the share)
 };
 
-using Intent = std::variant<LedgerIntent, BudgetIntent, WebtoonIntent, TradeIntent, MealIntent, WorkoutIntent,
-                            WeightIntent, RememberIntent, ForgetIntent, QuestionIntent, TalkIntent>;
+using Intent =
+    std::variant<LedgerIntent, BudgetIntent, WebtoonIntent, TradeIntent, MealIntent, WorkoutIntent,
+                 WeightIntent, RememberIntent, ForgetIntent, QuestionIntent, TalkIntent, PaydayIntent>;
 
 // True for intents that become records (pending actions).
 bool is_record(const Intent& intent);

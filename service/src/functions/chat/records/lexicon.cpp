@@ -40,6 +40,7 @@ struct Lexicon {
     std::vector<Keyword> income_keywords = keywords_of(categories.income);
     std::vector<Food> foods = read_foods(foods_json());
     std::vector<Exercise> exercises = read_exercises(exercises_json());
+    std::vector<std::u32string> unkept_shares = read_unkept_shares(unkept_shares_json());
 };
 
 const Lexicon& lexicon() {
@@ -180,6 +181,15 @@ std::vector<ExerciseHit> exercises_in(std::u32string_view text) {
         }
     }
     return hits;
+}
+
+std::optional<std::u32string> unkept_share_in(std::u32string_view text) {
+    for (const auto& name : lexicon().unkept_shares)
+        for (std::size_t at = text.find(name); at != std::u32string_view::npos; at = text.find(name, at + 1))
+            if (at_word_start(text, at) &&
+                (name.size() > 2 || word_is(text.substr(at, word_end(text, at) - at), name)))
+                return name;
+    return std::nullopt;
 }
 
 const std::vector<std::string>& weekday_keys() {

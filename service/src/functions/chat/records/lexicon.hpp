@@ -40,6 +40,10 @@ struct ExerciseHit {
 // Every exercise named in the text, in order, without overlaps.
 std::vector<ExerciseHit> exercises_in(std::u32string_view text);
 
+// The name of a share the trade journal does not keep, when a word of the (lower-cased) text starts
+// with one: "삼성전자", "하이닉스를".
+std::optional<std::u32string> unkept_share_in(std::u32string_view text);
+
 // Weekday keys in storage order, and their one-letter labels.
 const std::vector<std::string>& weekday_keys(); // mon … sun
 std::string weekday_label(std::string_view key);

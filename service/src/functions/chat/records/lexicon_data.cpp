@@ -113,4 +113,17 @@ std::vector<Exercise> read_exercises(std::string_view json_text) {
     return exercises;
 }
 
+std::vector<std::u32string> read_unkept_shares(std::string_view json_text) {
+    constexpr std::string_view FILE = "unkept_shares.json";
+    std::vector<std::u32string> names;
+    for (const auto& entry : parse_list(FILE, json_text)) {
+        if (!entry.is_string() || entry.get<std::string>().empty())
+            bad(FILE, "an entry is not a name: " + entry.dump());
+        if (lower_ascii(entry.get<std::string>()) != entry.get<std::string>())
+            bad(FILE, "a name is not in lower case: " + entry.dump());
+        names.push_back(decode_utf8(entry.get<std::string>()));
+    }
+    return names;
+}
+
 } // namespace neugeut::service::functions

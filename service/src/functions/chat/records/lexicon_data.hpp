@@ -14,6 +14,7 @@ namespace neugeut::service::functions {
 std::string_view categories_json();
 std::string_view foods_json();
 std::string_view exercises_json();
+std::string_view unkept_shares_json();
 
 struct CategoryWords {
     std::string category;
@@ -45,5 +46,9 @@ struct Exercise {
 };
 // One entry for each name an exercise goes by.
 std::vector<Exercise> read_exercises(std::string_view json_text);
+
+// Names of shares and markets the trade journal does not keep (Korean shares, their indices and funds),
+// in lower case, so a trade of one is explained instead of filed as spending.
+std::vector<std::u32string> read_unkept_shares(std::string_view json_text);
 
 } // namespace neugeut::service::functions

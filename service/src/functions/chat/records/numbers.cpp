@@ -163,7 +163,10 @@ std::vector<NumberMention> find_numbers(std::u32string_view text) {
     while (i < text.size()) {
         bool dollar = text[i] == '$';
         std::size_t start = dollar ? i + 1 : i;
-        bool at_word_start = i == 0 || !is_word_char(text[i - 1]) || is_times_sign(text, i - 1);
+        // Digits may follow Hangul without a space, as typed in a hurry ("점심9천원"); numeral words
+        // never do, so "이만하면" stays a word.
+        bool glued = i > 0 && is_hangul_syllable(text[i - 1]) && is_digit(text[i]);
+        bool at_word_start = i == 0 || !is_word_char(text[i - 1]) || is_times_sign(text, i - 1) || glued;
         if (!at_word_start || (i > 0 && is_digit(text[i - 1])) || !starts_number(text, start)) {
             ++i;
             continue;
@@ -181,8 +184,10 @@ std::vector<NumberMention> find_numbers(std::u32string_view text) {
         while (suffix_end < text.size() && is_word_char(text[suffix_end]) && !is_times_sign(text, suffix_end))
             ++suffix_end;
         std::u32string suffix(text.substr(suffix_begin, suffix_end - suffix_begin));
-        // Korean numeral words and bare units stand for money only: "오천원", "만원".
-        if (!reading.digits && !suffix.starts_with(U"원")) {
+        // Korean numeral words stand for money only: "오천원", "만원", or a whole amount of at least two
+        // letters with 천 or 만 standing alone ("사만오천", "칠만"), so "만 보" or "이만하면" are no numbers.
+        bool numeral_amount = reading.big_unit && reading.end - start >= 2 && suffix.empty();
+        if (!reading.digits && !suffix.starts_with(U"원") && !numeral_amount) {
             i = suffix_end > i ? suffix_end : i + 1;
             continue;
         }

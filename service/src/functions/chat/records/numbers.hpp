@@ -27,7 +27,8 @@ struct NumberMention {
 };
 
 // Every number in the text, left to right. Korean numeral words count only when they end in 원
-// ("오천원"), so words such as "이만하면" or "백화점" are never read as numbers.
+// ("오천원") or are a whole amount on their own ("사만오천"), so words such as "이만하면" or "백화점" are
+// never read as numbers.
 std::vector<NumberMention> find_numbers(std::u32string_view text);
 
 // Whole won from a money text such as "9천원"; none when the text is not just an amount.

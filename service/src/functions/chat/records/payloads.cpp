@@ -33,7 +33,7 @@ RecordProposal ledger_record(const LedgerIntent& entry) {
                                {"category", entry.category},
                                {"memo", optional_text(entry.memo)},
                                {"occurred_on", entry.occurred_on}},
-                          Autosave::Allowed};
+                          entry.certainty == Certainty::Sure ? Autosave::Allowed : Autosave::Never};
 }
 
 RecordProposal budget_record(const BudgetIntent& budget) {
@@ -99,7 +99,8 @@ RecordProposal meal_record(const MealIntent& meal, std::string_view eaten_at) {
                                {"protein_g", n.protein_g},
                                {"carbs_g", n.carbs_g},
                                {"fat_g", n.fat_g}},
-                          Autosave::Allowed};
+                          // A dish of unknown nutrition would count as 0 kcal in the day's total.
+                          meal.nutrition ? Autosave::Allowed : Autosave::Never};
 }
 
 RecordProposal workout_record(const WorkoutIntent& workout, const std::string& today, Millis now) {
@@ -142,6 +143,11 @@ double workout_volume_kg(const WorkoutIntent& workout) {
 RecordProposal weight_record(const WeightIntent& weight) {
     return RecordProposal{"weight_log", weight_summary(weight),
                           json{{"measured_on", weight.day}, {"weight_kg", weight.kg}}, Autosave::Allowed};
+}
+
+RecordProposal payday_record(const PaydayIntent& payday) {
+    return RecordProposal{"routine_change", "가계부 한 달 시작일 → 매달 " + std::to_string(payday.day) + "일",
+                          json{{"changes", json{{"ledger_month_start", payday.day}}}}, Autosave::Never};
 }
 
 RecordProposal memory_record(const RememberIntent& remember) {

@@ -45,6 +45,9 @@ RecordProposal workout_record(const WorkoutIntent& workout, const std::string& t
 double workout_volume_kg(const WorkoutIntent& workout);
 
 RecordProposal weight_record(const WeightIntent& weight);
+// The ledger month's start day in the profile, where the ledger page reads it; it cannot be undone, so
+// it always waits for the user.
+RecordProposal payday_record(const PaydayIntent& payday);
 RecordProposal memory_record(const RememberIntent& remember);
 RecordProposal delete_record(const std::string& table, const std::string& id, std::string_view description);
 

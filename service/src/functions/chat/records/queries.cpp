@@ -271,4 +271,18 @@ ApiResult<std::optional<RecordRef>> newest_record(db::Database& db, const std::s
     return found;
 }
 
+ApiResult<std::optional<AppliedAction>> last_undoable_action(db::Database& db, const std::string& user,
+                                                             const std::string& since) {
+    std::optional<AppliedAction> found;
+    NEUGEUT_TRY(
+        each_row(db,
+                 "SELECT id, summary FROM pending_actions WHERE user_id = ? AND status = 'applied' AND "
+                 "auto AND decided_at >= ? AND kind IN ('meal_log', 'ledger_entry', 'workout_log', "
+                 "'weight_log', 'webtoon_save') ORDER BY decided_at DESC, id DESC LIMIT 1",
+                 {user, since}, [&](db::Statement& row) {
+                     found = AppliedAction{text_of(row, 0), text_of(row, 1)};
+                 }));
+    return found;
+}
+
 } // namespace neugeut::service::functions

@@ -94,4 +94,12 @@ ApiResult<std::vector<LedgerRow>> recent_ledger(db::Database& db, const std::str
 ApiResult<std::optional<RecordRef>> newest_record(db::Database& db, const std::string& user,
                                                   std::string_view table);
 
+// The newest action applied on its own (autosave) at or after `since` of a kind that can be undone, as
+// the undo button under its card would take it back.
+struct AppliedAction {
+    std::string id, summary;
+};
+ApiResult<std::optional<AppliedAction>> last_undoable_action(db::Database& db, const std::string& user,
+                                                             const std::string& since);
+
 } // namespace neugeut::service::functions
