@@ -43,6 +43,8 @@ class GtkShellWindow final : public Window {
     static void on_destroy(GtkWidget* widget, gpointer self) noexcept;
     static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                      WebKitPolicyDecisionType type, gpointer self) noexcept;
+    static gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent event, gchar* address, GError* error,
+                                   gpointer self) noexcept;
     static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
                                           gpointer self) noexcept;
     static gboolean on_bridge_message(WebKitUserContentManager* content, JSCValue* message,

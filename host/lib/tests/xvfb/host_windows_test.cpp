@@ -348,6 +348,66 @@ TEST_F(HostWindows, TheVideoWindowHostsNoBridgeAndIsDestroyedOnClose) {
     EXPECT_TRUE(driver::run_until([&] { return running.shell->window(WindowLabel::Video) == nullptr; }, 5s));
 }
 
+// An address on this machine where nothing listens: the connection is refused at once.
+std::string refusing_address() {
+    int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+    close(probe);
+    return "https://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/watch?v=test";
+}
+
+TEST_F(HostWindows, AVideoThatCannotBeReachedShowsTheApplicationsOwnPageWhoseButtonTriesAgain) {
+    // Refused, and a server that answers without TLS (it counts the attempts).
+    const std::string refused = refusing_address();
+    std::string not_tls = running.stranger.origin() + "/watch?v=test";
+    not_tls.replace(0, 4, "https");
+    auto created = running.shell->create(window_set::video_window(refused));
+    ASSERT_TRUE(created) << created.error().message;
+    auto* view = running.shell->window(WindowLabel::Video)->web_view();
+    // Shown and settled, in a page that has not been marked yet.
+    const auto offline_page_shown = [&] {
+        return driver::run_until(
+            [&] {
+                if (webkit_web_view_is_loading(view))
+                    return false;
+                auto shown = driver::evaluate(*running.shell, WindowLabel::Video,
+                                              "return [document.title, typeof window.marker];", 5s);
+                return shown && *shown == R"(["영상을 불러오지 못했어요","undefined"])";
+            },
+            driver::WAIT_LIMIT);
+    };
+
+    for (const auto& address : {refused, not_tls}) {
+        SCOPED_TRACE(address);
+        if (address != refused) {
+            ASSERT_TRUE((*created)->navigate(address));
+        }
+        ASSERT_TRUE(offline_page_shown());
+        // Korean only, the screens' mascot, and the address that failed kept for trying again.
+        EXPECT_EQ(
+            eval(WindowLabel::Video, R"JS(
+            const picture = document.querySelector('img');
+            await picture.decode();
+            return [document.documentElement.lang, document.querySelector('h1').textContent,
+                    document.querySelector('button').textContent, /[A-Za-z]/.test(document.body.innerText),
+                    picture.naturalWidth > 0, location.href];)JS"),
+            nlohmann::json({"ko", "영상을 불러오지 못했어요", "다시 시도", false, true, address}).dump());
+    }
+    ASSERT_TRUE(driver::save_snapshot(*running.shell, WindowLabel::Video, OUTPUT_DIR / "video-offline.png"));
+
+    // The button goes to the address again: the server is asked once more, and a new page says so.
+    const int asked = running.stranger.requests();
+    eval(WindowLabel::Video,
+         "window.marker = 'old page'; document.getElementById('again').click(); return null;");
+    EXPECT_TRUE(driver::run_until([&] { return running.stranger.requests() > asked; }, driver::WAIT_LIMIT));
+    EXPECT_TRUE(offline_page_shown());
+}
+
 TEST_F(HostWindows, ClosingAScreenWindowHidesItAndKeepsItsPage) {
     running.open_mini();
     for (auto label : {WindowLabel::Main, WindowLabel::Mini}) {
