@@ -49,6 +49,19 @@ bool wait_for_page(GtkShell& shell, WindowLabel label, std::string_view address_
         timeout);
 }
 
+bool wait_for_prepared_window(GtkShell& shell, std::chrono::milliseconds timeout) {
+    return run_until(
+        [&] {
+            auto* window = shell.prepared_window();
+            if (!window)
+                return false;
+            const char* address = webkit_web_view_get_uri(window->web_view());
+            return address && std::string_view(address) == window->spec().address &&
+                   !webkit_web_view_is_loading(window->web_view());
+        },
+        timeout);
+}
+
 PageLoads::PageLoads(GtkShell& shell, WindowLabel label) {
     auto* window = shell.window(label);
     if (!window)

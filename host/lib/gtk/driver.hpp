@@ -26,6 +26,10 @@ bool run_until(const std::function<bool()>& done, std::chrono::milliseconds time
 bool wait_for_page(GtkShell& shell, WindowLabel label, std::string_view address_prefix,
                    std::chrono::milliseconds timeout = WAIT_LIMIT);
 
+// Waits until the shell has made its prepared window (GtkShellOptions::prepared_window) and that window's
+// page has finished loading.
+bool wait_for_prepared_window(GtkShell& shell, std::chrono::milliseconds timeout = WAIT_LIMIT);
+
 // The loads of one window's web view, counted from the moment this is made. While it exists, a load that
 // fails leaves the view as it was: WebKit, or the window, would otherwise load an error page some time after
 // the failure is reported, over whatever page was asked for in the meantime.

@@ -92,7 +92,7 @@ gboolean on_screens_context_menu(WebKitWebView*, WebKitContextMenu* menu, WebKit
 } // namespace
 
 GtkShellWindow::GtkShellWindow(GtkShell& shell, const WindowSpec& spec, WebKitWebContext* context,
-                               WebKitWebView* process_of)
+                               WebKitWebView* process_of, Presence presence)
     : m_shell(shell), m_spec(spec), m_content(webkit_user_content_manager_new()) {
     if (spec.page_kind == PageKind::Screens)
         add_bridge(m_content.get());
@@ -126,10 +126,16 @@ GtkShellWindow::GtkShellWindow(GtkShell& shell, const WindowSpec& spec, WebKitWe
         g_signal_connect(m_view, "load-failed", G_CALLBACK(on_load_failed), this);
 
     webkit_web_view_load_uri(m_view, spec.address.c_str());
+    gtk_widget_show(GTK_WIDGET(m_view));
+    if (presence == Presence::Shown)
+        reveal();
+}
+
+void GtkShellWindow::reveal() {
     gtk_widget_show_all(m_window);
     // Keys go to the page from the start.
     gtk_widget_grab_focus(GTK_WIDGET(m_view));
-    gtk_window_present(window);
+    gtk_window_present(gtk_window());
 }
 
 GtkShellWindow::~GtkShellWindow() {

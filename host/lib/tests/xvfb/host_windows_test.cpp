@@ -46,7 +46,8 @@ struct RunningHost {
     std::unique_ptr<GtkShell> shell;
     std::unique_ptr<Host> host;
 
-    explicit RunningHost(const std::filesystem::path& directory) {
+    explicit RunningHost(const std::filesystem::path& directory,
+                         std::optional<WindowSpec> prepared_window = std::nullopt) {
         auto policy = content_security_policy(backend.origin());
         EXPECT_TRUE(policy);
         auto created = GtkShell::create({
@@ -55,6 +56,7 @@ struct RunningHost {
             .data_dir = directory / "data",
             .cache_dir = directory / "cache",
             .content_security_policy = *policy,
+            .prepared_window = std::move(prepared_window),
         });
         if (!created) {
             ADD_FAILURE() << created.error().message;
@@ -422,6 +424,29 @@ TEST_F(HostWindows, ClosingAScreenWindowHidesItAndKeepsItsPage) {
     EXPECT_EQ(eval(WindowLabel::Main, "return window.kept;"), R"("still here")");
     EXPECT_EQ(eval(WindowLabel::Main, "return await window.__neugeut.invoke('lol_status');"),
               R"({"kind":"idle"})");
+}
+
+// As the application runs: the assistant window made hidden ahead of the first toggle (in the screens' one
+// web process), which then shows it with its page already there.
+TEST(HostPreparedWindow, TheFirstMiniToggleShowsTheWindowPreparedAheadWithItsPageLoaded) {
+    FreshDirectory directory;
+    RunningHost running(directory.path, window_set::mini_window());
+    ASSERT_TRUE(driver::wait_for_prepared_window(*running.shell));
+    auto* prepared = running.shell->prepared_window();
+    EXPECT_EQ(running.shell->window(WindowLabel::Mini), nullptr);
+    EXPECT_FALSE(gtk_widget_get_mapped(GTK_WIDGET(prepared->gtk_window())));
+    EXPECT_EQ(running_web_processes(), 1);
+
+    running.host->tray_menu_item("mini");
+    EXPECT_EQ(running.shell->window(WindowLabel::Mini), prepared);
+    EXPECT_EQ(running.shell->prepared_window(), nullptr);
+    EXPECT_TRUE(driver::is_visible(*running.shell, WindowLabel::Mini));
+    EXPECT_FALSE(webkit_web_view_is_loading(prepared->web_view()));
+    EXPECT_EQ(running.eval(WindowLabel::Mini, "return [window.__neugeut.label, location.href];"),
+              R"(["mini","app://localhost/"])");
+    EXPECT_EQ(running_web_processes(), 1);
+    // Drawn on the screen, not only loaded.
+    EXPECT_TRUE(driver::run_until([&] { return testing::colours_on_screen(*prepared) > 2; }, 10s));
 }
 
 TEST(HostRestart, LocalStorageSurvivesARestart) {
