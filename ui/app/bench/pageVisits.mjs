@@ -106,10 +106,12 @@ try {
   const labels = await page.locator('nav[aria-label="페이지"] button').allTextContents();
   const [start, ...others] = labels.map((label) => label.trim());
   // What the main window fetches ahead, while the user reads the dashboard.
+  // (A build that fetches nothing ahead is measured after 10 s.)
   const warmedUp = await page.evaluate(() => new Promise((done) => {
     const seen = () => performance.getEntriesByName('neugeut:warmed-up')[0];
     if (seen()) return done(seen().startTime);
     new PerformanceObserver(() => seen() && done(seen().startTime)).observe({ type: 'mark', buffered: true });
+    setTimeout(() => done(null), 10_000);
   }));
   await sleep(readMs);
 
@@ -128,7 +130,7 @@ try {
 
   const [load] = await import('node:os').then((os) => os.loadavg());
   console.log(`each page opened from the sidebar: first time against again later (Chromium, demo user); load average ${load.toFixed(1)}`);
-  console.log(`everything fetched ahead ${(warmedUp / 1000).toFixed(1)} s after the page's start`);
+  console.log(warmedUp === null ? 'nothing fetched ahead' : `everything fetched ahead ${(warmedUp / 1000).toFixed(1)} s after the page's start`);
   console.log(`${'page'.padEnd(12)}${'first'.padStart(10)}${'again'.padStart(10)}${'ratio'.padStart(8)}`);
   const ratios = [];
   for (const label of others) {
