@@ -164,24 +164,31 @@ std::vector<pid_t> children_of(pid_t parent) {
     return children;
 }
 
-// The proportional set size of a process and all its descendants, in MiB.
-double tree_pss_mib(pid_t root) {
-    long kib = 0;
+// The memory a process and all its descendants hold: proportional (shared pages split among every process
+// on the machine that maps them, so it moves with what else runs) and private (their own pages only), in MiB.
+struct TreeMemory {
+    double pss_mib = 0;
+    double private_mib = 0;
+};
+
+TreeMemory tree_memory(pid_t root) {
+    long pss = 0;
+    long own = 0;
     std::vector<pid_t> pending{root};
     while (!pending.empty()) {
         const pid_t pid = pending.back();
         pending.pop_back();
         std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
         for (std::string line; std::getline(rollup, line);) {
-            if (line.starts_with("Pss:")) {
-                kib += std::stol(line.substr(4));
-                break;
-            }
+            if (line.starts_with("Pss:"))
+                pss += std::stol(line.substr(4));
+            else if (line.starts_with("Private_Clean:") || line.starts_with("Private_Dirty:"))
+                own += std::stol(line.substr(line.find(':') + 1));
         }
         for (pid_t child : children_of(pid))
             pending.push_back(child);
     }
-    return double(kib) / 1024.0;
+    return {double(pss) / 1024.0, double(own) / 1024.0};
 }
 
 } // namespace
@@ -243,7 +250,9 @@ int main(int argc, char** argv) {
     // Settled: the memory of the whole process tree (with BENCH_NO_PREPARED_WINDOW set and without, for
     // what preparing the window costs).
     driver::run_until([] { return false; }, 3s);
-    std::cout << std::fixed << "settled-pss-mib " << tree_pss_mib(getpid()) << std::endl;
+    const auto settled = tree_memory(getpid());
+    std::cout << std::fixed << "settled-memory-mib " << settled.pss_mib << " " << settled.private_mib
+              << std::endl;
 
     // The first press shows the prepared window (or creates it). Its processor time, the host's and the web
     // process's, says what the wall time would be on a machine with nothing else to do.
