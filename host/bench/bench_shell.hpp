@@ -1,9 +1,11 @@
 #pragma once
 
-// The benchmarks' shell: the application's own, under its content rules, with its data and caches in a
-// fresh temporary folder, as on a new user's first start. The benchmark removes the folder at its end.
+// The benchmarks' shell: the application's own, under its content rules and with its assistant window
+// prepared ahead, with its data and caches in a fresh temporary folder, as on a new user's first start. The
+// benchmark removes the folder at its end.
 
 #include "core/content_rules.hpp"
+#include "core/window_set.hpp"
 #include "gtk/gtk_shell.hpp"
 
 #include <cstdlib>
@@ -30,6 +32,8 @@ inline Result<BenchShell> fresh_shell(const std::string& folder_prefix) {
         .data_dir = std::filesystem::path(directory) / "data",
         .cache_dir = std::filesystem::path(directory) / "cache",
         .content_security_policy = policy,
+        .prepared_window =
+            std::getenv("BENCH_NO_PREPARED_WINDOW") ? std::nullopt : std::optional(window_set::mini_window()),
     }));
     return BenchShell{std::move(policy), directory, std::move(shell)};
 }

@@ -1,7 +1,8 @@
 // The assistant shortcut as the user meets it, measured in the application's own process (the same shell,
 // host, tray and game watcher): the time from the key press reaching the X server to the mini window on
-// the screen with its page drawn, the first time (the window is created) and then again and again (it
-// exists, hidden); then the processor time the host takes while it sits idle. Prints one line per figure;
+// the screen with its page drawn, the first time (the window was prepared hidden while the application
+// sat idle) and then again and again (it was hidden again); what preparing it costs in memory; then the
+// processor time the host takes while it sits idle. Prints one line per figure;
 // host/bench/shortcut runs it several times and reports medians.
 
 #include "bench_shell.hpp"
@@ -163,6 +164,33 @@ std::vector<pid_t> children_of(pid_t parent) {
     return children;
 }
 
+// The memory a process and all its descendants hold: proportional (shared pages split among every process
+// on the machine that maps them, so it moves with what else runs) and private (their own pages only), in MiB.
+struct TreeMemory {
+    double pss_mib = 0;
+    double private_mib = 0;
+};
+
+TreeMemory tree_memory(pid_t root) {
+    long pss = 0;
+    long own = 0;
+    std::vector<pid_t> pending{root};
+    while (!pending.empty()) {
+        const pid_t pid = pending.back();
+        pending.pop_back();
+        std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+        for (std::string line; std::getline(rollup, line);) {
+            if (line.starts_with("Pss:"))
+                pss += std::stol(line.substr(4));
+            else if (line.starts_with("Private_Clean:") || line.starts_with("Private_Dirty:"))
+                own += std::stol(line.substr(line.find(':') + 1));
+        }
+        for (pid_t child : children_of(pid))
+            pending.push_back(child);
+    }
+    return {double(pss) / 1024.0, double(own) / 1024.0};
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -201,8 +229,33 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    // The first press creates the window. Its processor time, the host's and the web process's, says what
-    // the wall time would be on a machine with nothing else to do.
+    // The main window fetches ahead what its pages will need while it sits idle after its start, and the
+    // assistant window is prepared; the user's first press comes after that.
+    auto warmed_up = driver::evaluate(shell, WindowLabel::Main, R"JS(
+        await new Promise((done) => {
+            const seen = () => performance.getEntriesByName('neugeut:warmed-up').length > 0;
+            if (seen()) return done();
+            new PerformanceObserver(() => seen() && done()).observe({ type: 'mark', buffered: true });
+        });
+        return null;)JS");
+    if (!warmed_up) {
+        std::cerr << "the main window did not finish fetching ahead: " << warmed_up.error().message
+                  << std::endl;
+        return 2;
+    }
+    if (shell.options().prepared_window && !driver::wait_for_prepared_window(shell)) {
+        std::cerr << "the assistant window was not prepared" << std::endl;
+        return 2;
+    }
+    // Settled: the memory of the whole process tree (with BENCH_NO_PREPARED_WINDOW set and without, for
+    // what preparing the window costs).
+    driver::run_until([] { return false; }, 3s);
+    const auto settled = tree_memory(getpid());
+    std::cout << std::fixed << "settled-memory-mib " << settled.pss_mib << " " << settled.private_mib
+              << std::endl;
+
+    // The first press shows the prepared window (or creates it). Its processor time, the host's and the web
+    // process's, says what the wall time would be on a machine with nothing else to do.
     auto before = mini_area_on_screen();
     const auto web_at_start = children_of(getpid());
     const long host_ticks = cpu_ticks(getpid());

@@ -1,8 +1,8 @@
-import { existsSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
-import { pretendardStaticDir, typefaceRules, TYPEFACE_WEIGHTS } from './typeface';
+import { pretendardStaticDir, screenCharacters, typefaceRules, TYPEFACE_WEIGHTS } from './typeface';
 
 type Face = { weight: string; file: string; ranges: [number, number][] };
 
@@ -52,6 +52,32 @@ describe('the typeface rules', () => {
       expect(() => typefaceRules(changed)).toThrow(/no @font-face rules/);
     } finally {
       rmSync(changed, { recursive: true, force: true });
+    }
+  });
+});
+
+describe('the screens\' characters', () => {
+  it('are the Hangul syllables of the shipped sources, once each and sorted', () => {
+    // Tests, benchmarks, browser tests, the gallery, declarations and other files are not shipped.
+    const ui = mkdtempSync(join(tmpdir(), 'neugeut-characters-'));
+    try {
+      const files: Record<string, string> = {
+        'money/LedgerPage.tsx': "<h1>가계부</h1> 'Ledger' 나가",
+        'money/ledger.ts': "throw new Error('가계부를 못 읽었어요');",
+        'money/ledger.test.ts': "expect('테스트')",
+        'money/bench/main.tsx': "'벤치'",
+        'e2e/ledger.spec.ts': "'브라우저'",
+        'foundation/gallery/main.tsx': "'갤러리'",
+        'foundation/env.d.ts': "// '선언'",
+        'foundation/notes.md': '문서',
+      };
+      for (const [path, text] of Object.entries(files)) {
+        mkdirSync(join(ui, path, '..'), { recursive: true });
+        writeFileSync(join(ui, path), text);
+      }
+      expect(screenCharacters(ui)).toBe('가계나를못부어었요읽');
+    } finally {
+      rmSync(ui, { recursive: true, force: true });
     }
   });
 });

@@ -4,9 +4,10 @@
 // only the pieces whose characters it draws (a screen of Korean text needs a handful, not all 3 MB of the
 // four whole fonts). Only the WOFF2 files are named: every web view the screens run in reads WOFF2, and a
 // WOFF fallback would only put 368 more files into the bundle.
-import { readFileSync } from 'node:fs';
+import { readdirSync, readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import type { Plugin } from 'vite';
 
 /** The module the screens import for the typeface. */
@@ -52,15 +53,46 @@ export function typefaceRules(staticDir: string): string {
   }).join('\n');
 }
 
-/** Serves `TYPEFACE_MODULE`, as if it were a style sheet beside the package's font files. */
-export function typefacePlugin(): Plugin {
+/** The module whose default export is every Hangul syllable the screens' own texts use, once each. */
+export const SCREEN_CHARACTERS_MODULE = 'virtual:screen-characters';
+
+const HANGUL_SYLLABLE = /[\uac00-\ud7a3]/g;
+const NOT_SHIPPED = /(\.test\.|\.d\.ts$|\/(bench|e2e|gallery)\/)/;
+
+/**
+ * The Hangul syllables in the screens' sources under `uiDir` (tests, benchmarks, browser tests and the
+ * gallery left out), sorted: what loading the typeface ahead of time asks for, so that the pieces a page's
+ * labels need are at hand before the page is first opened.
+ */
+export function screenCharacters(uiDir: string): string {
+  const found = new Set<string>();
+  for (const entry of readdirSync(uiDir, { recursive: true, withFileTypes: true })) {
+    const path = join(entry.parentPath, entry.name);
+    if (!entry.isFile() || !/\.tsx?$/.test(entry.name) || NOT_SHIPPED.test(path)) continue;
+    for (const syllable of readFileSync(path, 'utf8').match(HANGUL_SYLLABLE) ?? []) found.add(syllable);
+  }
+  return [...found].sort().join('');
+}
+
+/**
+ * Serves `TYPEFACE_MODULE`, as if it were a style sheet beside the package's font files, and
+ * `SCREEN_CHARACTERS_MODULE` from the sources under `uiDir`.
+ */
+export function typefacePlugin(uiDir = join(dirname(fileURLToPath(import.meta.url)), '..')): Plugin {
   const staticDir = pretendardStaticDir();
   // Not a real file: the id only places the sheet where its relative addresses resolve.
   const id = join(staticDir, 'neugeut-typeface.css');
+  const charactersId = `\0${SCREEN_CHARACTERS_MODULE}`;
   return {
     name: 'neugeut:typeface',
     enforce: 'pre',
-    resolveId: (source) => (source === TYPEFACE_MODULE ? id : undefined),
-    load: (loaded) => (loaded === id ? typefaceRules(staticDir) : undefined),
+    resolveId: (source) =>
+      source === TYPEFACE_MODULE ? id : source === SCREEN_CHARACTERS_MODULE ? charactersId : undefined,
+    load: (loaded) =>
+      loaded === id
+        ? typefaceRules(staticDir)
+        : loaded === charactersId
+          ? `export default ${JSON.stringify(screenCharacters(uiDir))};`
+          : undefined,
   };
 }

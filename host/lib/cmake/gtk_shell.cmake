@@ -54,6 +54,7 @@ add_library(neugeut_host_gtk STATIC
   gtk/gtk_shortcuts.cpp
   gtk/gtk_tray.cpp
   gtk/gtk_window.cpp
+  gtk/offline_page.cpp
   gtk/portal_shortcuts.cpp
   gtk/rendering.cpp
   gtk/screen_assets.cpp

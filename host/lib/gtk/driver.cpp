@@ -6,6 +6,16 @@
 
 namespace neugeut::host::gtk::driver {
 
+namespace {
+
+guint load_failed_signal() {
+    return g_signal_lookup("load-failed", WEBKIT_TYPE_WEB_VIEW);
+}
+
+constexpr auto BY_SIGNAL_AND_DATA = static_cast<GSignalMatchType>(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_DATA);
+
+} // namespace
+
 bool run_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
     bool timed_out = false;
     guint timer = g_timeout_add(
@@ -39,6 +49,19 @@ bool wait_for_page(GtkShell& shell, WindowLabel label, std::string_view address_
         timeout);
 }
 
+bool wait_for_prepared_window(GtkShell& shell, std::chrono::milliseconds timeout) {
+    return run_until(
+        [&] {
+            auto* window = shell.prepared_window();
+            if (!window)
+                return false;
+            const char* address = webkit_web_view_get_uri(window->web_view());
+            return address && std::string_view(address) == window->spec().address &&
+                   !webkit_web_view_is_loading(window->web_view());
+        },
+        timeout);
+}
+
 PageLoads::PageLoads(GtkShell& shell, WindowLabel label) {
     auto* window = shell.window(label);
     if (!window)
@@ -46,11 +69,18 @@ PageLoads::PageLoads(GtkShell& shell, WindowLabel label) {
     m_view.reset(WEBKIT_WEB_VIEW(g_object_ref(window->web_view())));
     g_signal_connect(m_view.get(), "load-changed", G_CALLBACK(on_load_changed), this);
     g_signal_connect(m_view.get(), "load-failed", G_CALLBACK(on_load_failed), this);
+    // The window's own page for a failed load would be one more load, some time after the failure.
+    m_window = window;
+    g_signal_handlers_block_matched(m_view.get(), BY_SIGNAL_AND_DATA, load_failed_signal(), 0, nullptr,
+                                    nullptr, m_window);
 }
 
 PageLoads::~PageLoads() {
-    if (m_view)
-        g_signal_handlers_disconnect_by_data(m_view.get(), this);
+    if (!m_view)
+        return;
+    g_signal_handlers_disconnect_by_data(m_view.get(), this);
+    g_signal_handlers_unblock_matched(m_view.get(), BY_SIGNAL_AND_DATA, load_failed_signal(), 0, nullptr,
+                                      nullptr, m_window);
 }
 
 void PageLoads::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) noexcept {

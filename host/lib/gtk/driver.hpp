@@ -26,9 +26,13 @@ bool run_until(const std::function<bool()>& done, std::chrono::milliseconds time
 bool wait_for_page(GtkShell& shell, WindowLabel label, std::string_view address_prefix,
                    std::chrono::milliseconds timeout = WAIT_LIMIT);
 
+// Waits until the shell has made its prepared window (GtkShellOptions::prepared_window) and that window's
+// page has finished loading.
+bool wait_for_prepared_window(GtkShell& shell, std::chrono::milliseconds timeout = WAIT_LIMIT);
+
 // The loads of one window's web view, counted from the moment this is made. While it exists, a load that
-// fails leaves the view as it was: WebKit would otherwise load an error page of its own some time after the
-// failure is reported, over whatever page was asked for in the meantime.
+// fails leaves the view as it was: WebKit, or the window, would otherwise load an error page some time after
+// the failure is reported, over whatever page was asked for in the meantime.
 //
 // Make it in the same turn of the main loop as the window (right after the call that opened it): a load
 // can end only while the loop runs, so then none ends unseen.
@@ -54,6 +58,8 @@ class PageLoads {
 
     // Held, so the counts can still be read after the window has gone.
     GObjectPtr<WebKitWebView> m_view;
+    // Whose own page for failed loads is held back; only compared, never used.
+    gpointer m_window = nullptr;
     int m_ended = 0;
     std::string m_last_failure;
 };

@@ -21,6 +21,7 @@ GtkShellOptions GtkShellOptions::for_user(std::string content_security_policy) {
         .data_dir = std::filesystem::path(g_get_user_data_dir()) / identifier,
         .cache_dir = std::filesystem::path(g_get_user_cache_dir()) / identifier,
         .content_security_policy = std::move(content_security_policy),
+        .prepared_window = window_set::mini_window(),
     };
 }
 
@@ -96,6 +97,12 @@ GtkShell::GtkShell(GtkShellOptions options, Rendering rendering)
 }
 
 GtkShell::~GtkShell() {
+    if (m_prepare_source != 0)
+        g_source_remove(m_prepare_source);
+    if (m_first_view)
+        g_signal_handlers_disconnect_by_data(m_first_view.get(), this);
+    m_first_view.reset();
+    m_prepared.reset();
     m_windows.clear();
     m_external_context.reset();
     m_screens_context.reset();
@@ -130,6 +137,8 @@ Result<bool> GtkShell::start(ShellHandler& handler) {
     screens_context();
     NEUGEUT_TRY(handler.build());
     m_built = true;
+    if (m_options.prepared_window)
+        prepare_after_first_load();
     NEUGEUT_TRY(handler.started());
     return true;
 }
@@ -155,6 +164,7 @@ Result<void> GtkShell::quit(int exit_code) {
 void GtkShell::end_now(int exit_code) {
     // The windows and their web processes, the tray icon and the key grabs go with their connections;
     // what is still queued for the display and the bus is sent first.
+    m_prepared.reset();
     m_windows.clear();
     if (GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
         g_dbus_connection_flush_sync(bus, nullptr, nullptr);
@@ -207,24 +217,73 @@ WebKitWebContext* GtkShell::external_context() {
     return m_external_context.get();
 }
 
+// The screen windows show one application from one origin: a second web process for the mini window
+// would load the same engine and libraries again, about 100 MiB more while both exist. They share the
+// first one's process instead (one crash then reloads both, which the windows already handle).
+WebKitWebView* GtkShell::screens_view_to_share() {
+    WebKitWebView* process_of = nullptr;
+    for (const auto& [label, open] : m_windows) {
+        if (open->page_kind() == PageKind::Screens)
+            process_of = open->web_view();
+    }
+    return process_of;
+}
+
 Result<Window*> GtkShell::create(const WindowSpec& spec) {
     if (m_windows.contains(spec.label))
         return fail("창이 이미 있어요: " + std::string(label_name(spec.label)));
-    auto* context = spec.page_kind == PageKind::Screens ? screens_context() : external_context();
-    // The screen windows show one application from one origin: a second web process for the mini window
-    // would load the same engine and libraries again, about 100 MiB more while both exist. They share the
-    // first one's process instead (one crash then reloads both, which the windows already handle).
-    WebKitWebView* process_of = nullptr;
-    if (spec.page_kind == PageKind::Screens) {
-        for (const auto& [label, open] : m_windows) {
-            if (open->page_kind() == PageKind::Screens)
-                process_of = open->web_view();
-        }
+    std::unique_ptr<GtkShellWindow> window;
+    if (m_prepared && m_prepared->spec() == spec) {
+        window = std::move(m_prepared);
+        window->reveal();
+    } else {
+        auto* context = spec.page_kind == PageKind::Screens ? screens_context() : external_context();
+        auto* process_of = spec.page_kind == PageKind::Screens ? screens_view_to_share() : nullptr;
+        window = std::make_unique<GtkShellWindow>(*this, spec, context, process_of);
     }
-    auto window = std::make_unique<GtkShellWindow>(*this, spec, context, process_of);
     auto* created = window.get();
     m_windows[spec.label] = std::move(window);
     return static_cast<Window*>(created);
+}
+
+void GtkShell::prepare_after_first_load() {
+    auto* first = screens_view_to_share();
+    if (!first)
+        return;
+    m_first_view.reset(WEBKIT_WEB_VIEW(g_object_ref(first)));
+    g_signal_connect(first, "load-changed", G_CALLBACK(on_first_load_changed), this);
+}
+
+void GtkShell::on_first_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) noexcept {
+    if (event != WEBKIT_LOAD_FINISHED)
+        return;
+    auto* shell = static_cast<GtkShell*>(self);
+    g_signal_handlers_disconnect_by_data(view, shell);
+    shell->m_first_view.reset();
+    // The first page goes on to fetch its data and draw it: the prepared window's page waits until that
+    // has had its time, and then only for a moment when the loop has nothing else to do.
+    constexpr guint AFTER_FIRST_LOAD_MS = 2000;
+    shell->m_prepare_source =
+        g_timeout_add_full(G_PRIORITY_LOW, AFTER_FIRST_LOAD_MS, &GtkShell::on_prepare, shell, nullptr);
+}
+
+gboolean GtkShell::on_prepare(gpointer self) noexcept {
+    auto* shell = static_cast<GtkShell*>(self);
+    shell->m_prepare_source = 0;
+    try {
+        const auto& spec = *shell->m_options.prepared_window;
+        // Asked for before it was ready: it was made then, the usual way.
+        if (shell->m_windows.contains(spec.label) || shell->m_quitting)
+            return G_SOURCE_REMOVE;
+        auto* context =
+            spec.page_kind == PageKind::Screens ? shell->screens_context() : shell->external_context();
+        auto* process_of = spec.page_kind == PageKind::Screens ? shell->screens_view_to_share() : nullptr;
+        shell->m_prepared =
+            std::make_unique<GtkShellWindow>(*shell, spec, context, process_of, Presence::Hidden);
+    } catch (...) {
+        // Not prepared: it is made when asked for.
+    }
+    return G_SOURCE_REMOVE;
 }
 
 GtkShellWindow* GtkShell::window(WindowLabel label) {

@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace neugeut::host::gtk {
 
@@ -31,6 +32,10 @@ struct GtkShellOptions {
     std::filesystem::path cache_dir;
     std::string content_security_policy;
     ShortcutMechanism shortcuts = ShortcutMechanism::ForTheDisplay;
+    // A window the application is likely to be asked for later (the assistant window): made hidden, its
+    // page loaded, a moment after the first window's page has loaded, so that asking for it only shows it.
+    // Without one, every window is made when it is asked for.
+    std::optional<WindowSpec> prepared_window;
 
     // The shipped application: its identifier, and directories under the user's data and cache folders.
     static GtkShellOptions for_user(std::string content_security_policy);
@@ -84,6 +89,8 @@ class GtkShell final : public Shell, WindowSystem, Opener, ProcessControl {
     }
 
     GtkShellWindow* window(WindowLabel label);
+    // The window made ahead of being asked for, while it is still hidden and not one of the windows.
+    GtkShellWindow* prepared_window() const { return m_prepared.get(); }
     ShellHandler& handler() { return *m_handler; }
     const GtkShellOptions& options() const { return m_options; }
     Rendering rendering() const { return m_rendering; }
@@ -100,6 +107,12 @@ class GtkShell final : public Shell, WindowSystem, Opener, ProcessControl {
     WebKitWebContext* screens_context();
     WebKitWebContext* external_context();
 
+    // Makes the prepared window once the first screen window's page has loaded and the loop is idle.
+    void prepare_after_first_load();
+    static void on_first_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) noexcept;
+    static gboolean on_prepare(gpointer self) noexcept;
+    WebKitWebView* screens_view_to_share();
+
     // Hands one user action to the handler, with what the desktop said about it.
     void deliver(const Interaction& interaction, const std::function<void(ShellHandler&)>& call);
 
@@ -113,6 +126,10 @@ class GtkShell final : public Shell, WindowSystem, Opener, ProcessControl {
     GObjectPtr<WebKitWebContext> m_screens_context;
     GObjectPtr<WebKitWebContext> m_external_context;
     std::map<WindowLabel, std::unique_ptr<GtkShellWindow>> m_windows;
+    // Made ahead and hidden; not one of the windows until it is asked for.
+    std::unique_ptr<GtkShellWindow> m_prepared;
+    GObjectPtr<WebKitWebView> m_first_view;
+    guint m_prepare_source = 0;
     GtkTray m_tray;
     GtkShortcuts m_shortcuts;
     Interaction m_interaction;

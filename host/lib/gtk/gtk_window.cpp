@@ -4,6 +4,7 @@
 #include "core/navigation.hpp"
 #include "gtk/bridge_scripts.hpp"
 #include "gtk/gtk_shell.hpp"
+#include "gtk/offline_page.hpp"
 #include "gtk/x11_window.hpp"
 
 #include <nlohmann/json.hpp>
@@ -91,7 +92,7 @@ gboolean on_screens_context_menu(WebKitWebView*, WebKitContextMenu* menu, WebKit
 } // namespace
 
 GtkShellWindow::GtkShellWindow(GtkShell& shell, const WindowSpec& spec, WebKitWebContext* context,
-                               WebKitWebView* process_of)
+                               WebKitWebView* process_of, Presence presence)
     : m_shell(shell), m_spec(spec), m_content(webkit_user_content_manager_new()) {
     if (spec.page_kind == PageKind::Screens)
         add_bridge(m_content.get());
@@ -121,12 +122,20 @@ GtkShellWindow::GtkShellWindow(GtkShell& shell, const WindowSpec& spec, WebKitWe
     g_signal_connect(m_view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
     if (spec.page_kind == PageKind::Screens)
         g_signal_connect(m_view, "context-menu", G_CALLBACK(on_screens_context_menu), nullptr);
+    else
+        g_signal_connect(m_view, "load-failed", G_CALLBACK(on_load_failed), this);
 
     webkit_web_view_load_uri(m_view, spec.address.c_str());
+    gtk_widget_show(GTK_WIDGET(m_view));
+    if (presence == Presence::Shown)
+        reveal();
+}
+
+void GtkShellWindow::reveal() {
     gtk_widget_show_all(m_window);
     // Keys go to the page from the start.
     gtk_widget_grab_focus(GTK_WIDGET(m_view));
-    gtk_window_present(window);
+    gtk_window_present(gtk_window());
 }
 
 GtkShellWindow::~GtkShellWindow() {
@@ -277,6 +286,23 @@ gboolean GtkShellWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* 
     }
     webkit_policy_decision_ignore(decision);
     return TRUE;
+}
+
+gboolean GtkShellWindow::on_load_failed(WebKitWebView* view, WebKitLoadEvent, gchar* address, GError* error,
+                                        gpointer) noexcept {
+    // Stopped on purpose (another address asked for, a navigation refused): nothing failed to show.
+    if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+        g_error_matches(error, WEBKIT_POLICY_ERROR,
+                        WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE))
+        return FALSE;
+    try {
+        // In place of the failed address, so that going back skips it; the page's own address is the one
+        // that failed too (not about:blank), so that reloading it tries that again.
+        webkit_web_view_load_alternate_html(view, offline_page_html().c_str(), address, address);
+        return TRUE;
+    } catch (...) {
+        return FALSE;
+    }
 }
 
 void GtkShellWindow::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason,

@@ -10,18 +10,26 @@ namespace neugeut::host::gtk {
 
 class GtkShell;
 
+// Shown: on the screen and focused as it is made. Hidden: made with its page loading, and on the screen
+// only once revealed (a window prepared before it is asked for).
+enum class Presence { Shown, Hidden };
+
 // One top-level window holding one web view. Screen windows get the bridge; external pages get none.
 class GtkShellWindow final : public Window {
   public:
     // `process_of`: a view whose web process this window's view joins instead of starting its own (null:
     // a process of its own).
     GtkShellWindow(GtkShell& shell, const WindowSpec& spec, WebKitWebContext* context,
-                   WebKitWebView* process_of = nullptr);
+                   WebKitWebView* process_of = nullptr, Presence presence = Presence::Shown);
     ~GtkShellWindow() override;
     GtkShellWindow(const GtkShellWindow&) = delete;
     GtkShellWindow& operator=(const GtkShellWindow&) = delete;
 
+    // Puts a window made hidden on the screen for the first time, as a new window would appear.
+    void reveal();
+
     WindowLabel label() const override { return m_spec.label; }
+    const WindowSpec& spec() const { return m_spec; }
     Result<void> navigate(const std::string& address) override;
     Result<void> show() override;
     Result<void> hide() override;
@@ -43,6 +51,8 @@ class GtkShellWindow final : public Window {
     static void on_destroy(GtkWidget* widget, gpointer self) noexcept;
     static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                      WebKitPolicyDecisionType type, gpointer self) noexcept;
+    static gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent event, gchar* address, GError* error,
+                                   gpointer self) noexcept;
     static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
                                           gpointer self) noexcept;
     static gboolean on_bridge_message(WebKitUserContentManager* content, JSCValue* message,

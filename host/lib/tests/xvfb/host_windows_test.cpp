@@ -46,7 +46,8 @@ struct RunningHost {
     std::unique_ptr<GtkShell> shell;
     std::unique_ptr<Host> host;
 
-    explicit RunningHost(const std::filesystem::path& directory) {
+    explicit RunningHost(const std::filesystem::path& directory,
+                         std::optional<WindowSpec> prepared_window = std::nullopt) {
         auto policy = content_security_policy(backend.origin());
         EXPECT_TRUE(policy);
         auto created = GtkShell::create({
@@ -55,6 +56,7 @@ struct RunningHost {
             .data_dir = directory / "data",
             .cache_dir = directory / "cache",
             .content_security_policy = *policy,
+            .prepared_window = std::move(prepared_window),
         });
         if (!created) {
             ADD_FAILURE() << created.error().message;
@@ -348,6 +350,66 @@ TEST_F(HostWindows, TheVideoWindowHostsNoBridgeAndIsDestroyedOnClose) {
     EXPECT_TRUE(driver::run_until([&] { return running.shell->window(WindowLabel::Video) == nullptr; }, 5s));
 }
 
+// An address on this machine where nothing listens: the connection is refused at once.
+std::string refusing_address() {
+    int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+    close(probe);
+    return "https://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/watch?v=test";
+}
+
+TEST_F(HostWindows, AVideoThatCannotBeReachedShowsTheApplicationsOwnPageWhoseButtonTriesAgain) {
+    // Refused, and a server that answers without TLS (it counts the attempts).
+    const std::string refused = refusing_address();
+    std::string not_tls = running.stranger.origin() + "/watch?v=test";
+    not_tls.replace(0, 4, "https");
+    auto created = running.shell->create(window_set::video_window(refused));
+    ASSERT_TRUE(created) << created.error().message;
+    auto* view = running.shell->window(WindowLabel::Video)->web_view();
+    // Shown and settled, in a page that has not been marked yet.
+    const auto offline_page_shown = [&] {
+        return driver::run_until(
+            [&] {
+                if (webkit_web_view_is_loading(view))
+                    return false;
+                auto shown = driver::evaluate(*running.shell, WindowLabel::Video,
+                                              "return [document.title, typeof window.marker];", 5s);
+                return shown && *shown == R"(["영상을 불러오지 못했어요","undefined"])";
+            },
+            driver::WAIT_LIMIT);
+    };
+
+    for (const auto& address : {refused, not_tls}) {
+        SCOPED_TRACE(address);
+        if (address != refused) {
+            ASSERT_TRUE((*created)->navigate(address));
+        }
+        ASSERT_TRUE(offline_page_shown());
+        // Korean only, the screens' mascot, and the address that failed kept for trying again.
+        EXPECT_EQ(
+            eval(WindowLabel::Video, R"JS(
+            const picture = document.querySelector('img');
+            await picture.decode();
+            return [document.documentElement.lang, document.querySelector('h1').textContent,
+                    document.querySelector('button').textContent, /[A-Za-z]/.test(document.body.innerText),
+                    picture.naturalWidth > 0, location.href];)JS"),
+            nlohmann::json({"ko", "영상을 불러오지 못했어요", "다시 시도", false, true, address}).dump());
+    }
+    ASSERT_TRUE(driver::save_snapshot(*running.shell, WindowLabel::Video, OUTPUT_DIR / "video-offline.png"));
+
+    // The button goes to the address again: the server is asked once more, and a new page says so.
+    const int asked = running.stranger.requests();
+    eval(WindowLabel::Video,
+         "window.marker = 'old page'; document.getElementById('again').click(); return null;");
+    EXPECT_TRUE(driver::run_until([&] { return running.stranger.requests() > asked; }, driver::WAIT_LIMIT));
+    EXPECT_TRUE(offline_page_shown());
+}
+
 TEST_F(HostWindows, ClosingAScreenWindowHidesItAndKeepsItsPage) {
     running.open_mini();
     for (auto label : {WindowLabel::Main, WindowLabel::Mini}) {
@@ -362,6 +424,29 @@ TEST_F(HostWindows, ClosingAScreenWindowHidesItAndKeepsItsPage) {
     EXPECT_EQ(eval(WindowLabel::Main, "return window.kept;"), R"("still here")");
     EXPECT_EQ(eval(WindowLabel::Main, "return await window.__neugeut.invoke('lol_status');"),
               R"({"kind":"idle"})");
+}
+
+// As the application runs: the assistant window made hidden ahead of the first toggle (in the screens' one
+// web process), which then shows it with its page already there.
+TEST(HostPreparedWindow, TheFirstMiniToggleShowsTheWindowPreparedAheadWithItsPageLoaded) {
+    FreshDirectory directory;
+    RunningHost running(directory.path, window_set::mini_window());
+    ASSERT_TRUE(driver::wait_for_prepared_window(*running.shell));
+    auto* prepared = running.shell->prepared_window();
+    EXPECT_EQ(running.shell->window(WindowLabel::Mini), nullptr);
+    EXPECT_FALSE(gtk_widget_get_mapped(GTK_WIDGET(prepared->gtk_window())));
+    EXPECT_EQ(running_web_processes(), 1);
+
+    running.host->tray_menu_item("mini");
+    EXPECT_EQ(running.shell->window(WindowLabel::Mini), prepared);
+    EXPECT_EQ(running.shell->prepared_window(), nullptr);
+    EXPECT_TRUE(driver::is_visible(*running.shell, WindowLabel::Mini));
+    EXPECT_FALSE(webkit_web_view_is_loading(prepared->web_view()));
+    EXPECT_EQ(running.eval(WindowLabel::Mini, "return [window.__neugeut.label, location.href];"),
+              R"(["mini","app://localhost/"])");
+    EXPECT_EQ(running_web_processes(), 1);
+    // Drawn on the screen, not only loaded.
+    EXPECT_TRUE(driver::run_until([&] { return testing::colours_on_screen(*prepared) > 2; }, 10s));
 }
 
 TEST(HostRestart, LocalStorageSurvivesARestart) {
