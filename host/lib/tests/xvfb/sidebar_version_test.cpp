@@ -464,7 +464,8 @@ std::filesystem::path service_after_first_run(const std::filesystem::path& direc
 constexpr const char* WATCH_THE_SERVICE = R"JS(
     window.statuses = [];
     window.__neugeut.listen('service-status', (status) => window.statuses.push(status.state));
-    window.notices = [];
+    // What the notice said, from now on: nothing, as the service is up.
+    window.notices = [document.querySelector('.service-notice')?.textContent ?? null];
     new MutationObserver(() => {
         const text = document.querySelector('.service-notice')?.textContent ?? null;
         if (window.notices.at(-1) !== text) window.notices.push(text);
@@ -528,7 +529,7 @@ TEST(ScreensInHost, AKilledServiceComesBackAndThePageCarriesOnSignedIn) {
     EXPECT_EQ(wait_in_page(shell,
                            "window.statuses.at(-1) === 'up' && !document.querySelector('.service-notice')",
                            "[window.statuses, window.notices]"),
-              R"([["away","up"],["다시 연결하는 중…",null]])");
+              R"([["away","up"],[null,"다시 연결하는 중…",null]])");
     EXPECT_NE(run.service->child(), first);
     EXPECT_EQ(run.service->address(), run.address);
     // The ledger's data loads from the service that came back, with the same session.
