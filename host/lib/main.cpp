@@ -71,10 +71,11 @@ int main(int, char** argv) {
         // it running, and stop it with the application. Until the host knows its address, the status
         // reports have nowhere to go.
         std::optional<std::string> service_address;
-        Host* host_of_reports = nullptr;
-        std::unique_ptr<linux_system::LocalService> service;
-        std::vector<std::string> early_problems;
         std::mutex reports_mutex;
+        Host* host_of_reports = nullptr;
+        std::vector<std::string> early_problems;
+        // After what its reports use, so it stops before they go.
+        std::unique_ptr<linux_system::LocalService> service;
         if (auto port = local_service::port_of(NEUGEUT_BACKEND_URL)) {
             auto program = local_service::find_program(
                 std::filesystem::read_symlink("/proc/self/exe"),
