@@ -130,18 +130,28 @@ LocalService::LocalService(local_service::Plan plan, std::function<void(std::str
         settle(false, failure_prefix + "서비스 프로그램이 없어요 (" + plan.program.string() + ")");
         return;
     }
-    m_supervisor = std::jthread([this, plan = std::move(plan), ready_within](std::stop_token stop) {
-        supervise(stop, plan, ready_within);
-    });
+    // The first start happens here, so the child exists once the constructor returns.
+    std::string failure;
+    auto first = start_child(plan, failure);
+    if (!first) {
+        settle(false, failure_prefix + failure);
+        return;
+    }
+    m_supervisor = std::jthread([this, plan = std::move(plan), ready_within, first = *first](
+                                    std::stop_token stop) { supervise(stop, plan, ready_within, first); });
 }
 
 void LocalService::supervise(std::stop_token stop, local_service::Plan plan,
-                             std::chrono::milliseconds ready_within) {
+                             std::chrono::milliseconds ready_within, Child first) {
     const std::string failure_prefix = std::string(local_service::START_FAILURE) + ": ";
+    std::optional<Child> current = first;
     for (;;) {
         const auto started = Clock::now();
         std::string failure;
-        const auto ended = run_once(plan, ready_within, failure);
+        if (!current)
+            current = start_child(plan, failure);
+        const auto ended = current ? finish(*current, ready_within, failure) : std::nullopt;
+        current.reset();
         bool up_once = false;
         {
             std::lock_guard lock(m_mutex);
@@ -173,8 +183,8 @@ void LocalService::supervise(std::stop_token stop, local_service::Plan plan,
     m_signal.notify_all();
 }
 
-std::optional<int> LocalService::run_once(const local_service::Plan& plan,
-                                          std::chrono::milliseconds ready_within, std::string& failure) {
+std::optional<LocalService::Child> LocalService::start_child(const local_service::Plan& plan,
+                                                             std::string& failure) {
     int out[2], err[2];
     if (::pipe2(out, O_CLOEXEC) != 0) {
         failure = std::system_category().message(errno);
@@ -226,8 +236,14 @@ std::optional<int> LocalService::run_once(const local_service::Plan& plan,
         failure = std::system_category().message(fork_error);
         return std::nullopt;
     }
+    return Child{child, out[0], err[0]};
+}
+
+std::optional<int> LocalService::finish(Child running, std::chrono::milliseconds ready_within,
+                                        std::string& failure) {
+    const pid_t child = running.pid;
     std::string last_error;
-    follow(out[0], err[0], ready_within, last_error);
+    follow(running.out, running.err, ready_within, last_error);
     // Waited for without collecting it first, so that the process id stays this child's while a stop may
     // still signal it.
     siginfo_t info{};

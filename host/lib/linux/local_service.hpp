@@ -53,11 +53,17 @@ class LocalService {
     bool wait_until_settled(std::chrono::milliseconds timeout);
 
   private:
-    void supervise(std::stop_token stop, local_service::Plan plan, std::chrono::milliseconds ready_within);
-    // One run of the child, from its start to its end; answers how it ended, or none when it could not
-    // be started (the reason then went to `failure`).
-    std::optional<int> run_once(const local_service::Plan& plan, std::chrono::milliseconds ready_within,
-                                std::string& failure);
+    struct Child {
+        int pid = 0;
+        int out = -1;
+        int err = -1;
+    };
+    void supervise(std::stop_token stop, local_service::Plan plan, std::chrono::milliseconds ready_within,
+                   Child first);
+    // Starts the child with its output on two pipes; none when it could not (the reason goes to `failure`).
+    std::optional<Child> start_child(const local_service::Plan& plan, std::string& failure);
+    // Passes the child's output on until it ends; answers how it ended, and says so in `failure`.
+    std::optional<int> finish(Child child, std::chrono::milliseconds ready_within, std::string& failure);
     void follow(int out, int err, std::chrono::milliseconds ready_within, std::string& last_error);
     void settle(bool ready, std::string failure);
     void status(local_service::ServiceStatus status);

@@ -257,7 +257,8 @@ void sign_in(SignedIn& run, const std::string& name, const HostMaker& make_host,
     // Start the screens again, once the first page has its typeface: a reload while its pieces are still
     // loading leaves those pieces failed in the reloaded page (WebKit keeps the cancelled loads), and the
     // typeface test below would count them.
-    eval(shell, "await document.fonts.ready; return null;");
+    // Laid out first, so that every piece its text needs is asked for before the wait.
+    eval(shell, "document.body.getBoundingClientRect(); await document.fonts.ready; return null;");
     driver::PageLoads loads(shell, WindowLabel::Main);
     eval(shell, "setTimeout(() => location.reload(), 0); return null;");
     ASSERT_TRUE(loads.wait_until_ended(1));
