@@ -11,8 +11,11 @@
 #include "lol/watcher.hpp"
 
 #include <cstdlib>
+#include <functional>
 #include <iostream>
+#include <mutex>
 #include <unistd.h>
+#include <vector>
 
 #ifndef NEUGEUT_BACKEND_URL
 #error "NEUGEUT_BACKEND_URL is the backend address the screens are built with"
@@ -40,8 +43,9 @@ std::filesystem::path user_data_dir() {
 
 int main(int, char** argv) {
     using namespace neugeut::host;
-    auto policy = content_security_policy(NEUGEUT_BACKEND_URL);
-    if (!policy)
+    // The build's address is where the screens find the backend unless the host runs the local service
+    // elsewhere; the content rules follow whichever it is.
+    if (auto policy = content_security_policy(NEUGEUT_BACKEND_URL); !policy)
         return start_failed(policy.error().message);
 
     // The system's certificate authorities only: the application trusts nothing a test would add.
@@ -57,12 +61,20 @@ int main(int, char** argv) {
     int exit_code = 0;
     bool restart = false;
     {
-        auto shell = gtk::GtkShell::create(gtk::GtkShellOptions::for_user(*policy));
+        auto shell = gtk::GtkShell::create(gtk::GtkShellOptions::for_user({}));
         if (!shell)
             return start_failed(shell.error().message);
-        Host host(**shell, neugeut::lol::start_watcher, &updater);
-        // The screens were built for the local service: start it (or use the one that already answers),
-        // and stop it with the application.
+        // A second launch only shows the running one: it must not start (or even look for) a service.
+        if (!(*shell)->claim_instance())
+            return 0;
+        // The screens were built for the local service: start it (or use one that already answers), keep
+        // it running, and stop it with the application. Until the host knows its address, the status
+        // reports have nowhere to go.
+        std::optional<std::string> service_address;
+        std::mutex reports_mutex;
+        Host* host_of_reports = nullptr;
+        std::vector<std::string> early_problems;
+        // After what its reports use, so it stops before they go.
         std::unique_ptr<linux_system::LocalService> service;
         if (auto port = local_service::port_of(NEUGEUT_BACKEND_URL)) {
             auto program = local_service::find_program(
@@ -71,10 +83,40 @@ int main(int, char** argv) {
             auto plan = local_service::plan(*port, program.value_or(local_service::PROGRAM_NAME),
                                             user_data_dir() / "neugeut");
             service = std::make_unique<linux_system::LocalService>(
-                std::move(plan), [&host](std::string problem) { host.report_problem(std::move(problem)); });
+                std::move(plan),
+                [&](std::string problem) {
+                    std::lock_guard lock(reports_mutex);
+                    if (host_of_reports)
+                        host_of_reports->report_problem(std::move(problem));
+                    else
+                        early_problems.push_back(std::move(problem));
+                },
+                std::chrono::seconds(60),
+                linux_system::Supervision{.on_status =
+                                              [&](local_service::ServiceStatus status) {
+                                                  std::lock_guard lock(reports_mutex);
+                                                  if (host_of_reports)
+                                                      host_of_reports->service_status_changed(
+                                                          std::move(status));
+                                              },
+                                          .restarts = {}});
+            service_address = service->address();
+        }
+        auto policy = content_security_policy(service_address.value_or(NEUGEUT_BACKEND_URL));
+        if (!policy)
+            return start_failed(policy.error().message);
+        (*shell)->use_content_security_policy(*policy);
+        Host host(**shell, neugeut::lol::start_watcher, &updater, service_address);
+        {
+            std::lock_guard lock(reports_mutex);
+            host_of_reports = &host;
+            for (auto& problem : early_problems)
+                host.report_problem(std::move(problem));
         }
         exit_code = host.run(std::cerr);
         restart = (*shell)->restart_requested();
+        // The service stops before the host it reports to goes.
+        service.reset();
     }
     // Everything of this run is gone (windows, web processes, the service, the claim on the application's
     // name), so the fresh start finds the place empty. An installed bundle starts its `current` version,

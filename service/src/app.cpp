@@ -183,8 +183,9 @@ void Service::dispatch(const std::shared_ptr<http::Exchange>& exchange) {
                 .header("Access-Control-Max-Age", "86400"));
         return;
     }
-    // A browser follows the OAuth entry by navigation, which cannot carry the key.
-    bool needs_key = request.path != "/auth/v1/oauth/authorize";
+    // A browser follows the OAuth entry by navigation, which cannot carry the key; the health address
+    // tells only who answers, to a program that does not know the key.
+    bool needs_key = request.path != "/auth/v1/oauth/authorize" && request.path != "/auth/v1/health";
     if (needs_key) {
         // Server functions refuse in their own shape, whose error field their clients read.
         bool function = request.path.starts_with(http::FunctionRegistry::PREFIX);

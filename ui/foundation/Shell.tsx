@@ -8,6 +8,7 @@ import { PageBoundary } from './PageBoundary';
 import { ProfileProvider, useProfile } from './ProfileProvider';
 import type { ScreenRegistry } from './screenRegistry';
 import { decideRoute, isMiniMode } from './routing';
+import { ServiceNotice } from './ServiceNotice';
 import { SessionContext, useSessionTracking } from './session';
 import { SignInScreen } from './SignInScreen';
 
@@ -34,6 +35,7 @@ export function Shell<Id extends string>({ screens }: { screens: ScreenRegistry<
     <SessionContext.Provider value={session}>
       <ProfileProvider userId={session?.user.id ?? null}>
         <Route sessionLoading={loading} signedIn={session !== null} screens={screens} />
+        <ServiceNotice />
       </ProfileProvider>
     </SessionContext.Provider>
   );

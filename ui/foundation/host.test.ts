@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { appInfo, isInHost, openLink, windowLabel, type HostBridge } from './host';
+import { appInfo, hostServiceUrl, isInHost, openLink, windowLabel, type HostBridge } from './host';
 
 function installHost(invoke: HostBridge['invoke'], label: unknown): ReturnType<typeof vi.fn> {
   const spy = vi.fn(invoke);
@@ -92,5 +92,26 @@ describe('appInfo', () => {
 
   it('has none outside the host', async () => {
     await expect(appInfo()).resolves.toBeNull();
+  });
+});
+
+describe('hostServiceUrl', () => {
+  const info = { name: '느긋살이', version: '0.1.1', shellVersion: '2.50.6', os: 'linux' };
+
+  it.each([
+    ['the address the host placed on the bridge', { ...info, serviceUrl: 'http://127.0.0.1:40123' }, 'http://127.0.0.1:40123'],
+    ['none when the host runs no service', { ...info, serviceUrl: null }, null],
+    ['none from an older host', info, null],
+    ['none for an address off this machine', { ...info, serviceUrl: 'http://evil.example:80' }, null],
+    ['none for an address with a path', { ...info, serviceUrl: 'http://127.0.0.1:1/x' }, null],
+    ['none for info of the wrong shape', { ...info, version: 1, serviceUrl: 'http://127.0.0.1:1' }, null],
+    ['none without any info', undefined, null],
+  ])('reads %s', (_name, appInfo, expected) => {
+    window.__neugeut = { label: 'main', appInfo, invoke: () => Promise.resolve(null), listen: () => () => {} };
+    expect(hostServiceUrl()).toBe(expected);
+  });
+
+  it('is none outside the host', () => {
+    expect(hostServiceUrl()).toBeNull();
   });
 });

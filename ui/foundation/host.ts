@@ -5,6 +5,8 @@ export type Unlisten = () => void;
 
 export interface HostBridge {
   readonly label?: unknown;
+  /** The host's application info, there before the page's scripts run (the same answer as `app_info`). */
+  readonly appInfo?: unknown;
   invoke(command: string, args?: object): Promise<unknown>;
   listen(event: string, handler: (payload: unknown) => void): Unlisten;
 }
@@ -71,12 +73,31 @@ export interface AppInfo {
   os: string;
   /** Why this copy never updates itself; null (or absent, from an older host) when it does. */
   updates?: string | null;
+  /** Where the host runs the local service; null (or absent) when the screens use their built address. */
+  serviceUrl?: string | null;
 }
 
 function isAppInfo(value: unknown): value is AppInfo {
   if (typeof value !== 'object' || value === null) return false;
   const record = value as Record<string, unknown>;
-  return ['name', 'version', 'shellVersion', 'os'].every((key) => typeof record[key] === 'string');
+  const serviceUrl = record['serviceUrl'];
+  return (
+    ['name', 'version', 'shellVersion', 'os'].every((key) => typeof record[key] === 'string') &&
+    (serviceUrl === undefined || serviceUrl === null || isServiceAddress(serviceUrl))
+  );
+}
+
+// Only plain HTTP on this machine's loopback address: a bridge that named anything else would send the
+// session's tokens there.
+function isServiceAddress(value: unknown): value is string {
+  return typeof value === 'string' && /^http:\/\/127\.0\.0\.1:\d{1,5}$/.test(value);
+}
+
+// The service address the host placed on the bridge before the screens' scripts ran, or null (a plain
+// browser, a host running no service of its own, or an answer of the wrong shape).
+export function hostServiceUrl(): string | null {
+  const info = bridge()?.appInfo;
+  return isAppInfo(info) && typeof info.serviceUrl === 'string' ? info.serviceUrl : null;
 }
 
 // The host's application info, or null outside the host, on a failed call or on an answer of the

@@ -22,6 +22,8 @@ Result<nlohmann::ordered_json> Commands::call(std::string_view command, const nl
         return app_info();
     if (command == "lol_status")
         return lol_status();
+    if (command == "service_status")
+        return service_status();
     if (command == "open_video") {
         auto address = NEUGEUT_TRY(text_argument(args, "url"));
         NEUGEUT_TRY(open_video(address));
@@ -46,11 +48,19 @@ nlohmann::ordered_json Commands::app_info() const {
     info["os"] = identity::OS_NAME;
     info["updates"] =
         m_no_self_update ? nlohmann::ordered_json(*m_no_self_update) : nlohmann::ordered_json(nullptr);
+    info["serviceUrl"] =
+        m_service_address ? nlohmann::ordered_json(*m_service_address) : nlohmann::ordered_json(nullptr);
     return info;
 }
 
 nlohmann::ordered_json Commands::lol_status() const {
     return m_lol_state.current().to_json();
+}
+
+nlohmann::ordered_json Commands::service_status() const {
+    // A host that runs no service of its own knows of no outage.
+    return m_service_status ? m_service_status->current().to_json()
+                            : local_service::ServiceStatus{}.to_json();
 }
 
 Result<void> Commands::open_video(std::string_view address) {

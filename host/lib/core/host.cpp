@@ -24,11 +24,13 @@ Result<bridge::Call> checked_call(WindowLabel label, std::string_view page_addre
 
 } // namespace
 
-Host::Host(Shell& shell, lol::WatcherStarter start_watcher, updates::Updater* updater)
+Host::Host(Shell& shell, lol::WatcherStarter start_watcher, updates::Updater* updater,
+           std::optional<std::string> service_address)
     : m_shell(shell),
       m_commands(shell, m_lol_state,
                  updater != nullptr ? updater->settings().running_version : std::string(identity::VERSION),
-                 updater != nullptr ? updater->why_no_self_update() : std::optional<std::string>(NO_UPDATER)),
+                 updater != nullptr ? updater->why_no_self_update() : std::optional<std::string>(NO_UPDATER),
+                 std::move(service_address), &m_service_status),
       m_start_watcher(std::move(start_watcher)), m_error_output(&std::cerr), m_updater(updater) {}
 
 Host::~Host() {
@@ -222,6 +224,22 @@ std::string Host::bridge_message(WindowLabel label, std::string_view page_addres
         return m_commands.call(call.command, call.args);
     }();
     return bridge::reply(answer);
+}
+
+std::string Host::bridge_app_info() {
+    return m_commands.app_info().dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+void Host::service_status_changed(local_service::ServiceStatus status) {
+    if (!m_service_status.store(status))
+        return;
+    if (status.state == local_service::ServiceState::Stopped) {
+        m_shell.main_thread().post([this, alive = m_alive, line = status.message] {
+            if (*alive)
+                *m_error_output << line << std::endl;
+        });
+    }
+    emit(local_service::STATUS_EVENT, status.to_json().dump());
 }
 
 void Host::report_problem(std::string message) {

@@ -25,7 +25,9 @@ class Host final : public ShellHandler, public lol::EventEmitter {
   public:
     // `start_watcher` may be empty: the application then runs without a game watcher. Without an
     // `updater` the update commands answer that this build has none; it must outlive the host.
-    Host(Shell& shell, lol::WatcherStarter start_watcher, updates::Updater* updater = nullptr);
+    // `service_address` is the local service's address when the host runs one (see Commands).
+    Host(Shell& shell, lol::WatcherStarter start_watcher, updates::Updater* updater = nullptr,
+         std::optional<std::string> service_address = std::nullopt);
     ~Host() override;
     Host(const Host&) = delete;
     Host& operator=(const Host&) = delete;
@@ -54,7 +56,11 @@ class Host final : public ShellHandler, public lol::EventEmitter {
                      BridgeReply reply) override;
     // The same for the commands that answer at once.
     std::string bridge_message(WindowLabel label, std::string_view page_address, std::string_view message);
+    std::string bridge_app_info() override;
 
+    // The local service went away, came back or was given up on; from any thread. The screens follow it
+    // (the event `service-status`); giving up is also one line on the error output.
+    void service_status_changed(local_service::ServiceStatus status);
     // Shows a problem over the main window and writes it as one line on the error output; from any thread.
     void report_problem(std::string message);
 
@@ -75,6 +81,7 @@ class Host final : public ShellHandler, public lol::EventEmitter {
 
     Shell& m_shell;
     lol::LolState m_lol_state;
+    ServiceStatusCell m_service_status;
     Commands m_commands;
     lol::WatcherStarter m_start_watcher;
     std::ostream* m_error_output;

@@ -37,6 +37,7 @@ constexpr std::string_view PAGE_SCRIPT = R"JS(
   });
   const bridge = Object.freeze({
     label,
+    appInfo,
     invoke(command, args = {}) {
       return new Promise((resolve, reject) => {
         const id = ++lastId;
@@ -81,8 +82,13 @@ std::string wrapped(std::string_view prelude, std::string_view body) {
 
 } // namespace
 
-std::string page_bridge_script(std::string_view label) {
-    return wrapped("  const label = " + nlohmann::json(label).dump() + ";\n", PAGE_SCRIPT);
+std::string page_bridge_script(std::string_view label, std::string_view app_info_json) {
+    return wrapped(
+        "  const label = " + nlohmann::json(label).dump() + ";\n" +
+            "  const appInfo = Object.freeze(JSON.parse(" +
+            nlohmann::json(app_info_json).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
+            "));\n",
+        PAGE_SCRIPT);
 }
 
 std::string relay_script() {

@@ -17,8 +17,9 @@ namespace neugeut::host::gtk {
 inline constexpr const char* BRIDGE_WORLD = "neugeut-bridge";
 inline constexpr const char* BRIDGE_HANDLER = "neugeut";
 
-// Defines `window.__neugeut` {label, invoke, listen} in the page's world.
-std::string page_bridge_script(std::string_view label);
+// Defines `window.__neugeut` {label, appInfo, invoke, listen} in the page's world; `app_info_json` is
+// what the command `app_info` answers, there before the page's scripts run.
+std::string page_bridge_script(std::string_view label, std::string_view app_info_json);
 // Relays calls from the page to the host and events from the host to the page, in the bridge's world.
 std::string relay_script();
 // Called by the host in the bridge's world with the argument `detail` (the event as JSON text).

@@ -116,24 +116,35 @@ std::string GtkShell::version() const {
            "." + std::to_string(webkit_get_micro_version());
 }
 
+bool GtkShell::claim_instance() {
+    if (m_first_instance)
+        return *m_first_instance;
+    m_first_instance = true;
+    if (m_options.instances != Instances::Single)
+        return true;
+    m_application.reset(g_application_new(m_options.application_id.c_str(), G_APPLICATION_DEFAULT_FLAGS));
+    GError* error = nullptr;
+    if (!g_application_register(m_application.get(), nullptr, &error)) {
+        // Without a session bus there is no other instance to find; run as the only one.
+        GErrorPtr ignored(error);
+        return true;
+    }
+    if (g_application_get_is_remote(m_application.get())) {
+        g_application_activate(m_application.get());
+        if (auto* bus = g_application_get_dbus_connection(m_application.get()))
+            g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+        m_first_instance = false;
+        return false;
+    }
+    // Another launch's activation waits for the loop; it reaches the handler once the application is built.
+    g_signal_connect(m_application.get(), "activate", G_CALLBACK(on_activate), this);
+    return true;
+}
+
 Result<bool> GtkShell::start(ShellHandler& handler) {
     m_handler = &handler;
-    if (m_options.instances == Instances::Single) {
-        m_application.reset(g_application_new(m_options.application_id.c_str(), G_APPLICATION_DEFAULT_FLAGS));
-        GError* error = nullptr;
-        if (g_application_register(m_application.get(), nullptr, &error)) {
-            if (g_application_get_is_remote(m_application.get())) {
-                g_application_activate(m_application.get());
-                if (auto* bus = g_application_get_dbus_connection(m_application.get()))
-                    g_dbus_connection_flush_sync(bus, nullptr, nullptr);
-                return false;
-            }
-            g_signal_connect(m_application.get(), "activate", G_CALLBACK(on_activate), this);
-        } else {
-            // Without a session bus there is no other instance to find; run as the only one.
-            GErrorPtr ignored(error);
-        }
-    }
+    if (!claim_instance())
+        return false;
     screens_context();
     NEUGEUT_TRY(handler.build());
     m_built = true;

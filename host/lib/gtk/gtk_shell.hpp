@@ -78,9 +78,18 @@ class GtkShell final : public Shell, WindowSystem, Opener, ProcessControl {
     Result<void> quit(int exit_code) override;
     [[noreturn]] void end_now(int exit_code) override;
 
+    // With single instances: claims the application's name, or asks the running instance to show itself
+    // and answers false. start() does this first unless it was done; the application does it before it
+    // starts anything a second launch must not (its local service).
+    bool claim_instance();
     // Builds the application and runs the start-up routine without entering the loop; run() does this
     // first. Answers false when another instance is running and was asked to show itself instead.
     Result<bool> start(ShellHandler& handler);
+    // The content rules of the screens' pages, when they depend on what was decided after the shell was
+    // made (where the local service listens); before the first window.
+    void use_content_security_policy(std::string policy) {
+        m_options.content_security_policy = std::move(policy);
+    }
     // Whether the loop ended because the application asked to start again.
     bool restart_requested() const { return m_restart; }
     // The exit code the loop ends with, once something asked it to end.
@@ -135,6 +144,7 @@ class GtkShell final : public Shell, WindowSystem, Opener, ProcessControl {
     Interaction m_interaction;
     ShellHandler* m_handler = nullptr;
     bool m_built = false;
+    std::optional<bool> m_first_instance;
     bool m_quitting = false;
     bool m_restart = false;
     int m_exit_code = 0;

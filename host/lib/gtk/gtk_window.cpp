@@ -154,7 +154,8 @@ void GtkShellWindow::add_bridge(WebKitUserContentManager* content) {
     webkit_user_content_manager_register_script_message_handler_with_reply(content, BRIDGE_HANDLER,
                                                                            BRIDGE_WORLD);
     static const char* const ONLY_OWN_PAGES[] = {"app://localhost/*", nullptr};
-    const auto page_script = page_bridge_script(label_name(m_spec.label));
+    const auto page_script =
+        page_bridge_script(label_name(m_spec.label), m_shell.handler().bridge_app_info());
     UserScriptPtr page(webkit_user_script_new(page_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, ONLY_OWN_PAGES,
                                               nullptr));

@@ -202,6 +202,9 @@ class ShellHandler {
     // One bridge message from the top frame of a screen window, with the address of the page that sent it.
     virtual void bridge_call(WindowLabel label, std::string_view page_address, std::string_view message,
                              BridgeReply reply) = 0;
+    // What every screen page finds on its bridge before its own scripts run (as JSON): the application's
+    // information, which the screens need before they can make their first call (the service's address).
+    virtual std::string bridge_app_info() = 0;
 };
 
 class Shell {

@@ -373,6 +373,12 @@ ApiResult<auth::Claims> user_claims(const Context& context, const http::Request&
 
 void add_auth_routes(Context& context) {
     auto state = std::make_shared<AuthState>();
+    // Who answers here: the desktop application asks before it starts a service of its own, and must not
+    // take another program on the port (a hosted service's development stack) for this one.
+    context.router.add("GET", "/auth/v1/health", [](const std::shared_ptr<Exchange>& exchange) {
+        exchange->respond(
+            Response::json(200, R"({"name":"neugeut-service","description":"느긋살이 로컬 서비스"})"));
+    });
     context.router.add(
         "POST", "/auth/v1/signup",
         [&context, state](const std::shared_ptr<Exchange>& exchange) { sign_up(context, state, exchange); });

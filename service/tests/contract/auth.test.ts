@@ -46,6 +46,13 @@ it('refuses sign-up metadata nested too deeply to handle safely', async () => {
   expect((await response.json()).code).toBe('bad_json');
 });
 
+it('names itself on the health address, without the key, so another program on its port is not taken for it', async () => {
+  const response = await fetch(`${service.url}/auth/v1/health`);
+  expect(response.status).toBe(200);
+  expect(await response.json()).toMatchObject({ name: 'neugeut-service' });
+  expect((await fetch(`${service.url}/auth/v1/user`)).status).toBe(401);
+});
+
 describe('password sign-in', () => {
   it('signs in, reads the user and signs out', async () => {
     const { email, password, userId } = await signedUpClient(service);

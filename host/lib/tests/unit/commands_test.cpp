@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 namespace neugeut::host {
 namespace {
 
@@ -104,7 +106,7 @@ TEST(Commands, AppInfoAndLolStatusAnswers) {
     // A host without an update channel says so, for the screens to tell the user calmly.
     EXPECT_EQ(
         info->dump(),
-        R"({"name":"느긋살이","version":"0.1.1","shellVersion":"9.8.7","os":"linux","updates":"이 빌드에는 업데이트 기능이 없어요"})");
+        R"({"name":"느긋살이","version":"0.1.1","shellVersion":"9.8.7","os":"linux","updates":"이 빌드에는 업데이트 기능이 없어요","serviceUrl":null})");
     auto status = f.call("lol_status");
     ASSERT_TRUE(status);
     EXPECT_EQ(status->dump(), R"({"kind":"idle"})");
@@ -132,6 +134,40 @@ TEST(Commands, OpenerOpensOnlyAllowedAddressesWithTheDefaultProgram) {
 
     ASSERT_TRUE(f.call("process.restart"));
     EXPECT_EQ(f.shell.take_calls().back(), "restart");
+}
+
+// The host that runs the local service says where, and follows its outages for the screens: every change
+// is an event to both screen windows, `service_status` answers the last one, and giving up is also a line.
+TEST(Commands, TheLocalServiceAddressAndStatus) {
+    fake::FakeShell shell;
+    std::ostringstream errors;
+    Host host(shell, {}, nullptr, "http://127.0.0.1:40123");
+    host.report_to(errors);
+    ASSERT_TRUE(host.build());
+    ASSERT_TRUE(host.show_window(WindowLabel::Mini));
+    EXPECT_EQ(nlohmann::json::parse(host.bridge_app_info())["serviceUrl"], "http://127.0.0.1:40123");
+    EXPECT_EQ(host.commands().call("app_info", {})->at("serviceUrl"), "http://127.0.0.1:40123");
+    EXPECT_EQ(host.commands().call("service_status", {})->dump(), R"({"state":"up","message":null})");
+
+    using local_service::ServiceState;
+    const std::string gave_up = local_service::crash_loop_message("신호 9");
+    host.service_status_changed({ServiceState::Away, {}});
+    host.service_status_changed({ServiceState::Away, {}}); // the same again is no news
+    host.service_status_changed({ServiceState::Up, {}});
+    host.service_status_changed({ServiceState::Away, {}});
+    EXPECT_EQ(host.commands().call("service_status", {})->dump(), R"({"state":"away","message":null})");
+    host.service_status_changed({ServiceState::Stopped, gave_up});
+    shell.run_posted();
+    const std::vector<std::string> expected = {
+        R"(service-status {"state":"away","message":null})",
+        R"(service-status {"state":"up","message":null})",
+        R"(service-status {"state":"away","message":null})",
+        R"(service-status {"state":"stopped","message":")" + gave_up + R"("})",
+    };
+    EXPECT_EQ(shell.events(WindowLabel::Main), expected);
+    EXPECT_EQ(shell.events(WindowLabel::Mini), expected);
+    EXPECT_EQ(errors.str(), gave_up + "\n");
+    EXPECT_EQ(host.commands().call("service_status", {})->at("message"), gave_up);
 }
 
 } // namespace

@@ -150,7 +150,7 @@ TEST(Bridge, ChecksTheSenderAndTheMessageBeforeAnyCommand) {
     ASSERT_TRUE(host.build());
     const std::string app_info = R"({"id":1,"command":"app_info","args":{}})";
     const std::string answer =
-        R"({"ok":true,"value":{"name":"느긋살이","version":"0.1.1","shellVersion":"9.8.7","os":"linux","updates":"이 빌드에는 업데이트 기능이 없어요"}})";
+        R"({"ok":true,"value":{"name":"느긋살이","version":"0.1.1","shellVersion":"9.8.7","os":"linux","updates":"이 빌드에는 업데이트 기능이 없어요","serviceUrl":null}})";
     const struct {
         WindowLabel label;
         const char* page;

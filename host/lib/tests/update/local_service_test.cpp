@@ -10,8 +10,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <condition_variable>
+#include <csignal>
 #include <fstream>
 #include <future>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -42,19 +46,57 @@ TEST(LocalServicePlan, OnlyALoopbackHttpBackendIsTheLocalService) {
     EXPECT_EQ(local_service::plan(54321, "/x/neugeut-service", "/home/u/.local/share/neugeut").arguments,
               (std::vector<std::string>{"--port", "54321", "--address", "127.0.0.1", "--data-dir",
                                         "/home/u/.local/share/neugeut", "--seed-demo"}));
+    // Moved to another port, it keeps its program and its data.
+    auto with_key = local_service::plan(54321, "/x/neugeut-service", "/d");
+    with_key.arguments.insert(with_key.arguments.end(), {"--publishable-key", "k"});
+    EXPECT_EQ(with_key.on_port(40001).arguments,
+              (std::vector<std::string>{"--port", "40001", "--address", "127.0.0.1", "--data-dir", "/d",
+                                        "--seed-demo", "--publishable-key", "k"}));
+    EXPECT_EQ(with_key.on_port(40001).port, 40001);
 }
 
-// A free loopback port (free a moment ago).
+TEST(LocalServicePlan, OnlyTheServiceItselfIsTakenForTheLocalService) {
+    const struct {
+        const char* body;
+        bool ours;
+    } cases[] = {
+        {R"({"name":"neugeut-service","description":"느긋살이 로컬 서비스"})", true},
+        // The hosted service's own stack answers the same address.
+        {R"({"version":"v2.170.0","name":"GoTrue","description":"GoTrue is a user registration API"})",
+         false},
+        {R"({"message":"No API key found in request"})", false},
+        {R"({"name":["neugeut-service"]})", false},
+        {"neugeut-service", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(local_service::names_the_local_service(c.body), c.ours) << c.body;
+}
+
+TEST(LocalServicePlan, RestartsAtOnceThenWithAGrowingPauseAndGivesUpOnACrashLoop) {
+    local_service::RestartSchedule schedule;
+    std::vector<std::chrono::milliseconds> pauses;
+    for (auto pause = schedule.after_end(1s); pause; pause = schedule.after_end(1s))
+        pauses.push_back(*pause);
+    EXPECT_EQ(pauses, local_service::RestartSchedule::default_pauses());
+    ASSERT_GE(pauses.size(), 3u);
+    EXPECT_EQ(pauses.front(), 0ms);
+    for (std::size_t i = 2; i < pauses.size(); ++i)
+        EXPECT_GT(pauses[i], pauses[i - 1]);
+    EXPECT_FALSE(schedule.after_end(1s)) << "a crash loop stays given up";
+
+    // A run that lasted starts the count afresh.
+    local_service::RestartSchedule calm({0ms, 100ms}, 30s);
+    EXPECT_EQ(calm.after_end(1s), 0ms);
+    EXPECT_EQ(calm.after_end(1s), 100ms);
+    EXPECT_EQ(calm.after_end(31s), 0ms);
+    EXPECT_EQ(
+        local_service::crash_loop_message("신호 9"),
+        "로컬 서비스가 계속 멈춰서 더 이상 다시 시작하지 않아요 (신호 9). 앱을 끝냈다가 다시 켜 주세요.");
+}
+
 int free_port() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
+    return linux_system::free_port().value();
 }
 
 class LocalServiceRun : public ::testing::Test {
@@ -127,30 +169,173 @@ TEST_F(LocalServiceRun, SaysWhyItCouldNotStart) {
     }
 }
 
-TEST_F(LocalServiceRun, UsesAServiceThatAlreadyAnswers) {
-    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener, 4), 0);
-    socklen_t length = sizeof address;
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-    std::thread answering([listener] {
-        const int connection = ::accept(listener, nullptr, nullptr);
-        char request[512];
-        (void)::recv(connection, request, sizeof request, 0);
-        constexpr std::string_view answer = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n";
-        (void)::send(connection, answer.data(), answer.size(), MSG_NOSIGNAL);
-        ::close(connection);
-    });
+// A loopback listener on a port of its own that answers every connection with `answer` (none: it
+// accepts and says nothing), until it goes.
+class Listener {
+  public:
+    explicit Listener(std::optional<std::string> answer) {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        EXPECT_EQ(::listen(m_fd, 8), 0);
+        socklen_t length = sizeof address;
+        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
+        port = ntohs(address.sin_port);
+        m_thread = std::thread([this, answer = std::move(answer)] {
+            for (;;) {
+                const int connection = ::accept(m_fd, nullptr, nullptr);
+                if (connection < 0)
+                    return;
+                char request[512];
+                (void)::recv(connection, request, sizeof request, 0);
+                if (answer)
+                    (void)::send(connection, answer->data(), answer->size(), MSG_NOSIGNAL);
+                ::close(connection);
+            }
+        });
+    }
+    ~Listener() {
+        ::shutdown(m_fd, SHUT_RDWR);
+        m_thread.join();
+        ::close(m_fd);
+    }
+    int port = 0;
+
+  private:
+    int m_fd = -1;
+    std::thread m_thread;
+};
+
+std::string http_answer(std::string_view status, std::string_view body) {
+    return "HTTP/1.1 " + std::string(status) +
+           "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\nConnection: close\r\n\r\n" + std::string(body);
+}
+
+TEST_F(LocalServiceRun, UsesALocalServiceThatAlreadyAnswersAndLeavesItAlone) {
+    Listener running(http_answer("200 OK", R"({"name":"neugeut-service"})"));
     const auto program = script("never-started", "touch " + (folder / "started").string());
-    linux_system::LocalService service(plan_for(program, ntohs(address.sin_port)), [](std::string) {});
-    answering.join();
-    ::close(listener);
-    EXPECT_EQ(service.child(), 0);
-    EXPECT_TRUE(service.wait_until_settled(0ms));
+    std::vector<local_service::ServiceStatus> statuses;
+    {
+        linux_system::LocalService service(
+            plan_for(program, running.port), [](std::string) {}, 60s,
+            {.on_status = [&](auto status) { statuses.push_back(status); }, .restarts = {}});
+        EXPECT_EQ(service.child(), 0);
+        EXPECT_EQ(service.port(), running.port);
+        EXPECT_TRUE(service.wait_until_settled(0ms));
+    }
     EXPECT_FALSE(fs::exists(folder / "started"));
+    EXPECT_TRUE(statuses.empty());
+}
+
+TEST_F(LocalServiceRun, AnotherProgramOnThePortMovesTheServiceToAFreeOne) {
+    const auto program =
+        script("service", "echo \"$@\" > " + (folder / "arguments").string() +
+                              "\necho 'listening on http://127.0.0.1:1'\nwhile :; do sleep 0.05; done");
+    const std::optional<std::string> others[] = {
+        http_answer("404 Not Found", R"({"message":"no such address"})"),
+        http_answer("200 OK", R"({"name":"GoTrue"})"),
+        std::nullopt,
+    };
+    for (const auto& other : others) {
+        Listener holder(other);
+        linux_system::LocalService service(plan_for(program, holder.port), [](std::string) {});
+        ASSERT_TRUE(service.wait_until_settled(10s));
+        EXPECT_GT(service.child(), 0);
+        EXPECT_NE(service.port(), holder.port);
+        EXPECT_EQ(service.address(), "http://127.0.0.1:" + std::to_string(service.port()));
+        std::ifstream arguments(folder / "arguments");
+        std::string line;
+        std::getline(arguments, line);
+        EXPECT_TRUE(line.starts_with("--port " + std::to_string(service.port()) + " ")) << line;
+    }
+}
+
+// Collects the statuses the supervisor reports, for a test to wait on.
+struct Statuses {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<local_service::ServiceStatus> seen;
+
+    linux_system::Supervision supervision(local_service::RestartSchedule restarts) {
+        return {.on_status =
+                    [this](local_service::ServiceStatus status) {
+                        {
+                            std::lock_guard lock(mutex);
+                            seen.push_back(std::move(status));
+                        }
+                        changed.notify_all();
+                    },
+                .restarts = std::move(restarts)};
+    }
+    bool wait_for(std::size_t count) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, 20s, [&] { return seen.size() >= count; });
+    }
+    std::vector<local_service::ServiceState> states() {
+        std::lock_guard lock(mutex);
+        std::vector<local_service::ServiceState> states;
+        for (const auto& status : seen)
+            states.push_back(status.state);
+        return states;
+    }
+};
+
+TEST_F(LocalServiceRun, AKilledServiceIsStartedAgainOnTheSamePortAndStoppedOnQuit) {
+    const auto stopped = folder / "stopped";
+    const auto program =
+        script("service", "trap 'echo stopped >> " + stopped.string() + "; exit 0' TERM\necho \"$@\" >> " +
+                              (folder / "arguments").string() +
+                              "\necho 'listening on http://127.0.0.1:1'\nwhile :; do sleep 0.05; done");
+    Statuses statuses;
+    const int port = free_port();
+    {
+        linux_system::LocalService service(
+            plan_for(program, port), [](std::string) {}, 60s, statuses.supervision({}));
+        ASSERT_TRUE(service.wait_until_settled(10s));
+        const int first = service.child();
+        ASSERT_GT(first, 0);
+        ASSERT_EQ(::kill(first, SIGKILL), 0);
+        ASSERT_TRUE(statuses.wait_for(2));
+        using enum local_service::ServiceState;
+        EXPECT_EQ(statuses.states(), (std::vector<local_service::ServiceState>{Away, Up}));
+        EXPECT_GT(service.child(), 0);
+        EXPECT_NE(service.child(), first);
+        EXPECT_EQ(service.port(), port);
+    }
+    std::ifstream arguments(folder / "arguments");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(arguments, line);)
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], lines[1]) << "the same port and data";
+    EXPECT_TRUE(fs::exists(stopped)) << "the service started again was asked to stop";
+    EXPECT_EQ(statuses.states().size(), 2u) << "stopping it is no outage";
+}
+
+TEST_F(LocalServiceRun, ACrashLoopEndsInAMessageInsteadOfASpin) {
+    // Up once, then every start ends at once.
+    const auto runs = folder / "runs";
+    const auto program =
+        script("service", "echo run >> " + runs.string() + "\nif [ $(wc -l < " + runs.string() +
+                              ") -gt 1 ]; then echo 'disk full' >&2; exit 1; fi\n"
+                              "echo 'listening on http://127.0.0.1:1'\nwhile :; do sleep 0.05; done");
+    Statuses statuses;
+    linux_system::LocalService service(
+        plan_for(program, free_port()), [](std::string) {}, 60s,
+        statuses.supervision(local_service::RestartSchedule({0ms, 10ms, 20ms})));
+    ASSERT_TRUE(service.wait_until_settled(10s));
+    ASSERT_EQ(::kill(service.child(), SIGKILL), 0);
+    // Away after the kill and after each of the three restarts that failed, then given up.
+    ASSERT_TRUE(statuses.wait_for(5));
+    using enum local_service::ServiceState;
+    EXPECT_EQ(statuses.states(), (std::vector<local_service::ServiceState>{Away, Away, Away, Away, Stopped}));
+    EXPECT_EQ(statuses.seen.back().message, local_service::crash_loop_message("종료 코드 1"));
+    std::ifstream counted(runs);
+    EXPECT_EQ(std::count(std::istreambuf_iterator<char>(counted), {}, '\n'), 4) << "no start after giving up";
+    EXPECT_EQ(service.child(), 0);
 }
 
 } // namespace

@@ -186,10 +186,13 @@ TEST_F(HostWindows, CommandsAnswerInBothScreenWindows) {
                                                  {"version", "0.1.1"},
                                                  {"shellVersion", running.shell->version()},
                                                  {"os", "linux"},
-                                                 {"updates", "이 빌드에는 업데이트 기능이 없어요"}};
+                                                 {"updates", "이 빌드에는 업데이트 기능이 없어요"},
+                                                 {"serviceUrl", nullptr}};
     for (auto label : {WindowLabel::Main, WindowLabel::Mini}) {
         EXPECT_EQ(eval(label, "return window.__neugeut.label;"), nlohmann::json(label_name(label)).dump());
         EXPECT_EQ(eval(label, "return await window.__neugeut.invoke('app_info');"), app_info.dump());
+        // The same, there before the page's own scripts ran.
+        EXPECT_EQ(eval(label, "return window.__neugeut.appInfo;"), app_info.dump());
         EXPECT_EQ(eval(label, "return await window.__neugeut.invoke('lol_status');"), R"({"kind":"idle"})");
     }
     // Errors reject with the host's message text itself.

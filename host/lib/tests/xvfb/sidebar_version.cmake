@@ -1,5 +1,6 @@
-# The screens inside the real host, signed in against a fresh local service: only when the service is
-# part of this build and the screens were built for a local address it can take.
+# The screens inside the real host, signed in against a fresh local service that the host's supervisor
+# runs on a port it finds free (the host tells the screens where): only when the service is part of this
+# build and the screens were built for a local service, whose key they then use.
 set(neugeut_service_built OFF)
 if(EXISTS "${PROJECT_SOURCE_DIR}/service/CMakeLists.txt" AND (NEUGEUT_ONLY STREQUAL "" OR service IN_LIST NEUGEUT_ONLY))
   set(neugeut_service_built ON)
@@ -13,7 +14,6 @@ if(neugeut_service_built AND NEUGEUT_SUPABASE_URL MATCHES "^http://127\\.0\\.0\\
     ${CMAKE_CURRENT_LIST_DIR}/../update/update_server.cpp)
   target_compile_definitions(neugeut_screens_in_host_tests PRIVATE
     NEUGEUT_TEST_OUTPUT_DIR="${CMAKE_CURRENT_BINARY_DIR}/screens-in-host-tests"
-    NEUGEUT_BACKEND_URL="${NEUGEUT_SUPABASE_URL}"
     NEUGEUT_PUBLISHABLE_KEY="${NEUGEUT_PUBLISHABLE_KEY}"
     NEUGEUT_SERVICE_BIN="$<TARGET_FILE:neugeut-service>")
   target_link_libraries(neugeut_screens_in_host_tests PRIVATE neugeut_host_gtk neugeut_host_linux neugeut_lol_watcher

@@ -1,11 +1,15 @@
-// The screens bundled into the host, signed in against a fresh local service on the address they were
-// built for: the sidebar's version line shows what the host's `app_info` answers, the game page follows
-// the game status the host publishes, and the user updates the installed application from the screens.
+// The screens bundled into the host, signed in against a fresh local service that the host runs as the
+// application does: the port it prefers is held by another program, so the service listens elsewhere and
+// the screens learn where from the host. The sidebar's version line shows what the host's `app_info`
+// answers, the game page follows the game status the host publishes, the user updates the installed
+// application from the screens, and a killed service comes back under a signed-in page.
 
 #include "core/content_rules.hpp"
 #include "core/host.hpp"
+#include "core/local_service.hpp"
 #include "core/updater.hpp"
 #include "gtk/driver.hpp"
+#include "linux/local_service.hpp"
 #include "linux/update_system.hpp"
 #include "lol/watcher.hpp"
 #include "tests/update/update_server.hpp"
@@ -15,15 +19,19 @@
 #include <iostream>
 #include <memory>
 
+#include <arpa/inet.h>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <netinet/in.h>
 #include <nlohmann/json.hpp>
 #include <poll.h>
 #include <spawn.h>
 #include <string>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -38,8 +46,29 @@ using gtk::GtkShell;
 namespace driver = gtk::driver;
 
 const std::filesystem::path OUTPUT_DIR = NEUGEUT_TEST_OUTPUT_DIR;
-const std::string BACKEND = NEUGEUT_BACKEND_URL;
-const std::string PORT = BACKEND.substr(BACKEND.rfind(':') + 1);
+
+// Another program's plain listener on a loopback port of its own, for as long as it lives: it accepts
+// connections and never answers.
+class PlainListener {
+  public:
+    PlainListener() {
+        m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(m_fd, 8) == 0 &&
+            getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            port = ntohs(address.sin_port);
+    }
+    ~PlainListener() { close(m_fd); }
+    PlainListener(const PlainListener&) = delete;
+    PlainListener& operator=(const PlainListener&) = delete;
+    int port = 0;
+
+  private:
+    int m_fd = -1;
+};
 
 // Runs the service binary with `args`; with `ready_line` set, waits until it prints a line starting
 // with it and leaves it running, otherwise waits for it to finish.
@@ -135,28 +164,53 @@ std::string eval(GtkShell& shell, std::string_view body) {
     return answer ? nlohmann::json::parse(*answer).get<std::string>() : "";
 }
 
-// A fresh local service on the address the screens were built for, and the real windows with a host made
-// by `make_host`, signed in as a new onboarded account: the main layout is on screen.
-struct SignedIn {
-    std::filesystem::path directory;
-    std::unique_ptr<ServiceProcess> service;
-    std::unique_ptr<GtkShell> shell;
-    std::unique_ptr<Host> host;
+// How the host runs the service in a test: the program (the service, or a stand-in in front of it) and
+// the restart schedule.
+struct ServiceSetup {
+    std::filesystem::path program = NEUGEUT_SERVICE_BIN;
+    local_service::RestartSchedule restarts;
 };
 
-void sign_in(SignedIn& run, const std::string& name,
-             const std::function<std::unique_ptr<Host>(GtkShell&)>& make_host) {
+// A fresh local service run by the host's supervisor, which finds the port it prefers held by another
+// program, and the real windows with a host made by `make_host` for the service's address, signed in as a
+// new onboarded account: the main layout is on screen.
+struct SignedIn {
+    std::filesystem::path directory;
+    std::string address;
+    std::unique_ptr<GtkShell> shell;
+    std::unique_ptr<Host> host;
+    std::mutex host_mutex;
+    Host* reports_to = nullptr;
+    // Declared last, so it stops first, while the host it reports to still exists.
+    std::unique_ptr<linux_system::LocalService> service;
+};
+
+using HostMaker = std::function<std::unique_ptr<Host>(GtkShell&, const std::string& service_address)>;
+
+void sign_in(SignedIn& run, const std::string& name, const HostMaker& make_host, ServiceSetup setup = {}) {
     run.directory = fresh_directory(name);
     const auto& directory = run.directory;
-    // The screens talk to the address they were built for, so the service must answer exactly there.
-    run.service = std::make_unique<ServiceProcess>(
-        std::vector<std::string>{"--port", PORT, "--data-dir", (directory / "service").string(),
-                                 "--publishable-key", NEUGEUT_PUBLISHABLE_KEY},
-        "listening on ");
-    ASSERT_TRUE(run.service->ready()) << "the local service could not start on " << BACKEND
-                                      << " (is another one running there?): " << run.service->output();
+    // Whatever port the application would prefer, another program holds this one: the host must not
+    // depend on it.
+    PlainListener other_program;
+    ASSERT_GT(other_program.port, 0);
+    auto plan = local_service::plan(other_program.port, setup.program, directory / "service");
+    plan.arguments.insert(plan.arguments.end(), {"--publishable-key", NEUGEUT_PUBLISHABLE_KEY});
+    auto failure = std::make_shared<std::string>();
+    run.service = std::make_unique<linux_system::LocalService>(
+        plan, [failure](std::string problem) { *failure = problem; }, 30s,
+        linux_system::Supervision{.on_status =
+                                      [&run](local_service::ServiceStatus status) {
+                                          std::lock_guard lock(run.host_mutex);
+                                          if (run.reports_to)
+                                              run.reports_to->service_status_changed(std::move(status));
+                                      },
+                                  .restarts = std::move(setup.restarts)});
+    ASSERT_TRUE(run.service->wait_until_settled(30s)) << "the local service could not start: " << *failure;
+    ASSERT_NE(run.service->port(), other_program.port);
+    run.address = run.service->address();
 
-    auto policy = content_security_policy(BACKEND);
+    auto policy = content_security_policy(run.address);
     ASSERT_TRUE(policy);
     auto created = GtkShell::create({
         .application_id = "app.neugeut.desktop.screens-tests",
@@ -168,7 +222,11 @@ void sign_in(SignedIn& run, const std::string& name,
     ASSERT_TRUE(created) << created.error().message;
     run.shell = std::move(*created);
     auto& shell = *run.shell;
-    run.host = make_host(shell);
+    run.host = make_host(shell, run.address);
+    {
+        std::lock_guard lock(run.host_mutex);
+        run.reports_to = run.host.get();
+    }
     auto started = shell.start(*run.host);
     ASSERT_TRUE(started && *started);
     ASSERT_TRUE(driver::wait_for_page(shell, WindowLabel::Main, "app://localhost/"));
@@ -178,7 +236,7 @@ void sign_in(SignedIn& run, const std::string& name,
     const std::string signed_up =
         eval(shell, R"JS(
         const answer = await fetch(')JS" +
-                        BACKEND + R"JS(/auth/v1/signup', {
+                        run.address + R"JS(/auth/v1/signup', {
             method: 'POST',
             headers: { apikey: ')JS" +
                         NEUGEUT_PUBLISHABLE_KEY +
@@ -189,7 +247,7 @@ void sign_in(SignedIn& run, const std::string& name,
         const session = await answer.json();
         session.expires_at ??= Math.floor(Date.now() / 1000) + session.expires_in;
         localStorage.setItem('sb-' + new URL(')JS" +
-                        BACKEND +
+                        run.address +
                         R"JS(').hostname.split('.')[0] + '-auth-token', JSON.stringify(session));
         return answer.status;)JS");
     ASSERT_EQ(signed_up, "200");
@@ -199,7 +257,8 @@ void sign_in(SignedIn& run, const std::string& name,
     // Start the screens again, once the first page has its typeface: a reload while its pieces are still
     // loading leaves those pieces failed in the reloaded page (WebKit keeps the cancelled loads), and the
     // typeface test below would count them.
-    eval(shell, "await document.fonts.ready; return null;");
+    // Laid out first, so that every piece its text needs is asked for before the wait.
+    eval(shell, "document.body.getBoundingClientRect(); await document.fonts.ready; return null;");
     driver::PageLoads loads(shell, WindowLabel::Main);
     eval(shell, "setTimeout(() => location.reload(), 0); return null;");
     ASSERT_TRUE(loads.wait_until_ended(1));
@@ -207,8 +266,9 @@ void sign_in(SignedIn& run, const std::string& name,
 
 TEST(ScreensInHost, TheSidebarShowsTheVersionLineFromAppInfo) {
     SignedIn run;
-    sign_in(run, "ScreensInHost",
-            [](GtkShell& shell) { return std::make_unique<Host>(shell, lol::WatcherStarter{}); });
+    sign_in(run, "ScreensInHost", [](GtkShell& shell, const std::string& address) {
+        return std::make_unique<Host>(shell, lol::WatcherStarter{}, nullptr, address);
+    });
     if (::testing::Test::HasFatalFailure())
         return;
     auto& shell = *run.shell;
@@ -244,13 +304,16 @@ TEST(ScreensInHost, TheGamePageFollowsTheStatusTheHostPublishes) {
     lol::LolState* state = nullptr;
     lol::EventEmitter* emitter = nullptr;
     SignedIn run;
-    sign_in(run, "GamePage", [&](GtkShell& shell) {
+    sign_in(run, "GamePage", [&](GtkShell& shell, const std::string& address) {
         // No watcher runs: the status stays idle, as with no game client, until the test publishes one.
-        return std::make_unique<Host>(shell, [&](lol::LolState& s, lol::EventEmitter& e) {
-            state = &s;
-            emitter = &e;
-            return std::jthread{};
-        });
+        return std::make_unique<Host>(
+            shell,
+            [&](lol::LolState& s, lol::EventEmitter& e) {
+                state = &s;
+                emitter = &e;
+                return std::jthread{};
+            },
+            nullptr, address);
     });
     if (::testing::Test::HasFatalFailure())
         return;
@@ -325,8 +388,9 @@ TEST(ScreensInHost, TheUserUpdatesToASignedNewerVersion) {
          .running_version = "0.1.1"},
         system);
     SignedIn run;
-    sign_in(run, "Update",
-            [&](GtkShell& shell) { return std::make_unique<Host>(shell, lol::WatcherStarter{}, &updater); });
+    sign_in(run, "Update", [&](GtkShell& shell, const std::string& address) {
+        return std::make_unique<Host>(shell, lol::WatcherStarter{}, &updater, address);
+    });
     if (::testing::Test::HasFatalFailure())
         return;
     auto& shell = *run.shell;
@@ -383,6 +447,129 @@ TEST(ScreensInHost, TheUserUpdatesToASignedNewerVersion) {
     std::string version;
     started_file >> version;
     EXPECT_EQ(version, "0.2.0");
+}
+
+// A stand-in in front of the service: the first start runs it; each later one first does `later`.
+std::filesystem::path service_after_first_run(const std::filesystem::path& directory,
+                                              const std::string& later) {
+    const auto path = directory / "service-stand-in";
+    const auto runs = directory / "runs";
+    std::ofstream(path) << "#!/bin/sh\nif [ -e '" << runs.string() << "' ]; then\n"
+                        << later << "\nfi\necho run >> '" << runs.string() << "'\nexec '"
+                        << NEUGEUT_SERVICE_BIN << "' \"$@\"\n";
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    return path;
+}
+
+// Collects in the page every service status the host sends and every text of the service notice.
+constexpr const char* WATCH_THE_SERVICE = R"JS(
+    window.statuses = [];
+    window.__neugeut.listen('service-status', (status) => window.statuses.push(status.state));
+    // What the notice said, from now on: nothing, as the service is up.
+    window.notices = [document.querySelector('.service-notice')?.textContent ?? null];
+    new MutationObserver(() => {
+        const text = document.querySelector('.service-notice')?.textContent ?? null;
+        if (window.notices.at(-1) !== text) window.notices.push(text);
+    }).observe(document.body, { subtree: true, childList: true, characterData: true });
+    return null;)JS";
+
+std::string wait_in_page(GtkShell& shell, const std::string& condition, const std::string& answer) {
+    return eval(shell, "for (let i = 0; i < 600 && !(" + condition +
+                           "); i++) await new Promise((resolve) => setTimeout(resolve, 50));\nreturn " +
+                           answer + ";");
+}
+
+// kill -9 of the service under a signed-in page: the screens say they reconnect while it is away, the
+// host starts it again on the same address with the same data, and the ledger loads, with the entry the
+// service acknowledged just before the kill, without signing in again.
+TEST(ScreensInHost, AKilledServiceComesBackAndThePageCarriesOnSignedIn) {
+    SignedIn run;
+    // Beside the run's folder, which signing in makes afresh.
+    const auto directory = fresh_directory("Reconnect-stand-in");
+    const auto gate = directory / "gate";
+    sign_in(run, "Reconnect",
+            [](GtkShell& shell, const std::string& address) {
+                return std::make_unique<Host>(shell, lol::WatcherStarter{}, nullptr, address);
+            },
+            // The second start waits for the test, which looks at the screens while the service is away.
+            {.program = service_after_first_run(directory, "while [ ! -e '" + gate.string() +
+                                                               "' ]; do sleep 0.05; done"),
+             .restarts = {}});
+    if (::testing::Test::HasFatalFailure())
+        return;
+    auto& shell = *run.shell;
+    const std::string session_key =
+        "'sb-' + new URL('" + run.address + "').hostname.split('.')[0] + '-auth-token'";
+    const std::string written = eval(shell, R"JS(
+        for (let i = 0; i < 600 && !document.querySelector('nav[aria-label="페이지"] button'); i++)
+            await new Promise((resolve) => setTimeout(resolve, 50));
+        const session = JSON.parse(localStorage.getItem()JS" +
+                                                session_key + R"JS());
+        const answer = await fetch(')JS" + run.address +
+                                                R"JS(/rest/v1/ledger_entries', {
+            method: 'POST',
+            headers: { apikey: ')JS" + NEUGEUT_PUBLISHABLE_KEY +
+                                                R"JS(', Authorization: 'Bearer ' + session.access_token,
+                       'Content-Type': 'application/json', Prefer: 'return=minimal' },
+            body: JSON.stringify({ kind: 'expense', amount_krw: 4321, category: '식비', memo: '재연결 전에 쓴 기록',
+                                   occurred_on: new Date().toLocaleDateString('sv-SE') }),
+        });
+        return answer.status;)JS");
+    ASSERT_EQ(written, "201");
+    eval(shell, WATCH_THE_SERVICE);
+
+    const int first = run.service->child();
+    ASSERT_GT(first, 0);
+    ASSERT_EQ(kill(first, SIGKILL), 0);
+    EXPECT_EQ(wait_in_page(shell, "document.querySelector('.service-notice')",
+                           "document.querySelector('.service-notice')?.textContent"),
+              nlohmann::json("다시 연결하는 중…").dump());
+    ASSERT_TRUE(driver::save_snapshot(shell, WindowLabel::Main, OUTPUT_DIR / "service-reconnecting.png"));
+    std::ofstream{gate};
+
+    EXPECT_EQ(wait_in_page(shell,
+                           "window.statuses.at(-1) === 'up' && !document.querySelector('.service-notice')",
+                           "[window.statuses, window.notices]"),
+              R"([["away","up"],[null,"다시 연결하는 중…",null]])");
+    EXPECT_NE(run.service->child(), first);
+    EXPECT_EQ(run.service->address(), run.address);
+    // The ledger's data loads from the service that came back, with the same session.
+    const std::string ledger = eval(shell, R"JS(
+        for (let i = 0; i < 600 && !document.querySelector('nav[aria-label="페이지"] button'); i++)
+            await new Promise((resolve) => setTimeout(resolve, 50));
+        if (!document.querySelector('nav[aria-label="페이지"] button')) return document.body.innerText;
+        [...document.querySelectorAll('nav[aria-label="페이지"] button')].find((b) => b.textContent === '가계부').click();
+        for (let i = 0; i < 600 && !document.body.innerText.includes('재연결 전에 쓴 기록'); i++)
+            await new Promise((resolve) => setTimeout(resolve, 50));
+        return [document.body.innerText.includes('재연결 전에 쓴 기록'), !!document.querySelector('.ledger__error'),
+                !!document.querySelector('nav[aria-label="페이지"]')];)JS");
+    EXPECT_EQ(ledger, "[true,false,true]");
+    ASSERT_TRUE(driver::save_snapshot(shell, WindowLabel::Main, OUTPUT_DIR / "service-back-ledger.png"));
+}
+
+// A service that keeps ending after a kill: the host gives up after its last try and the window says so
+// in Korean, instead of trying for ever.
+TEST(ScreensInHost, ACrashLoopEndsInAMessageInTheWindow) {
+    SignedIn run;
+    const auto directory = fresh_directory("CrashLoop-stand-in");
+    sign_in(run, "CrashLoop",
+            [](GtkShell& shell, const std::string& address) {
+                return std::make_unique<Host>(shell, lol::WatcherStarter{}, nullptr, address);
+            },
+            {.program = service_after_first_run(directory, "echo 'disk full' >&2; exit 1"),
+             .restarts = local_service::RestartSchedule({0ms, 50ms, 100ms})});
+    if (::testing::Test::HasFatalFailure())
+        return;
+    auto& shell = *run.shell;
+    eval(shell, WATCH_THE_SERVICE);
+    ASSERT_EQ(kill(run.service->child(), SIGKILL), 0);
+    const std::string message = eval(shell, R"JS(
+        for (let i = 0; i < 600 && !document.querySelector('.service-notice[role="alert"]'); i++)
+            await new Promise((resolve) => setTimeout(resolve, 50));
+        return [document.querySelector('.service-notice[role="alert"]')?.textContent, window.statuses.at(-1)];)JS");
+    EXPECT_EQ(message, nlohmann::json({local_service::crash_loop_message("종료 코드 1"), "stopped"}).dump());
+    EXPECT_EQ(run.service->child(), 0);
+    ASSERT_TRUE(driver::save_snapshot(shell, WindowLabel::Main, OUTPUT_DIR / "service-crash-loop.png"));
 }
 
 } // namespace

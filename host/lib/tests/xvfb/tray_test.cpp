@@ -13,8 +13,11 @@
 #include "tests/xvfb/window_requests.hpp"
 #include "tests/xvfb/x_desktop.hpp"
 
+#include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <memory>
 #include <sstream>
 
 namespace neugeut::host {
@@ -393,6 +396,47 @@ TEST(Application, QuitsFromItsTrayWithExitCodeZero) {
     EXPECT_EQ((*menu)[2].label, "끝내기");
     ASSERT_TRUE(watcher.click(*item, (*menu)[2].id));
     EXPECT_EQ(application.wait_for_exit(30s), 0);
+}
+
+// A second launch hands over to the running application before it starts anything: it starts no local
+// service of its own. Both launches are a copy of the program beside a stand-in service that counts its
+// starts.
+TEST(Application, ASecondLaunchHandsOverBeforeStartingAService) {
+    testing::StatusNotifierWatcher watcher;
+    ASSERT_TRUE(watcher.ready());
+    const auto home = fresh_directory();
+    const auto bin = home / "bin";
+    std::filesystem::create_directories(bin);
+    std::filesystem::copy_file(NEUGEUT_DESKTOP_BIN, bin / "neugeut-desktop");
+    const auto starts = home / "service-starts";
+    std::ofstream(bin / "neugeut-service")
+        << "#!/bin/sh\necho \"$@\" >> '" << starts.string()
+        << "'\necho listening on http://127.0.0.1:1\nwhile :; do sleep 0.05; done\n";
+    std::filesystem::permissions(bin / "neugeut-service", std::filesystem::perms::owner_all);
+    const auto count_starts = [&] {
+        std::ifstream file(starts);
+        return std::count(std::istreambuf_iterator<char>(file), {}, '\n');
+    };
+    const auto launch = [&](const std::string& name) {
+        return std::make_unique<testing::ChildProcess>(
+            std::vector<std::string>{(bin / "neugeut-desktop").string()},
+            std::vector<std::string>{"XDG_DATA_HOME=" + (home / name / "data").string(),
+                                     "XDG_CACHE_HOME=" + (home / name / "cache").string(),
+                                     "XDG_CONFIG_HOME=" + (home / name / "config").string()});
+    };
+    auto first = launch("first");
+    ASSERT_TRUE(first->started());
+    // The item registers in the start-up routine, after the service was started (or found answering).
+    ASSERT_TRUE(watcher.wait_for_item(30s)) << "the application's item never registered";
+    const auto before = count_starts();
+    EXPECT_LE(before, 1);
+
+    auto second = launch("second");
+    ASSERT_TRUE(second->started());
+    EXPECT_EQ(second->wait_for_exit(30s), 0);
+    EXPECT_EQ(count_starts(), before) << "the second launch started a service";
+    EXPECT_FALSE(std::filesystem::exists(home / "second" / "data" / "neugeut"));
+    EXPECT_TRUE(first->running());
 }
 
 } // namespace
