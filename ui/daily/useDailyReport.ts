@@ -1,5 +1,6 @@
 import { useEffect, useState } from 'react';
 import { todayKey, type DayKey } from '../foundation/days';
+import { useServiceReturn } from '../foundation/serviceStatus';
 import { dailyReportOf, type BriefingRow, type DailyReport } from './report';
 
 export type LoadDailyReport = (today: DayKey) => Promise<BriefingRow | null>;
@@ -18,6 +19,9 @@ export interface ReportState {
  */
 export function useDailyReport(load: LoadDailyReport): ReportState {
   const [state, setState] = useState<ReportState>({ report: null, pending: true });
+  // The host's service back after an outage: read again, as when the window gains the focus.
+  const [returns, setReturns] = useState(0);
+  useServiceReturn(() => setReturns((count) => count + 1));
 
   useEffect(() => {
     let latest = 0;
@@ -40,7 +44,7 @@ export function useDailyReport(load: LoadDailyReport): ReportState {
       // Answers arriving after the page is gone have nowhere to go.
       latest = -1;
     };
-  }, [load]);
+  }, [load, returns]);
 
   return state;
 }

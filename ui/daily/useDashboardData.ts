@@ -1,5 +1,6 @@
 import { useEffect, useMemo, useState } from 'react';
 import { deviceZone, todayKey } from '../foundation/days';
+import { useServiceReturn } from '../foundation/serviceStatus';
 import { interestsKey, loadDashboardData, type DashboardData, type DashboardLoads } from './dashboard';
 
 /**
@@ -12,6 +13,9 @@ export function useDashboardData(interests: readonly string[], loads: DashboardL
   const key = interestsKey(interests);
   // A new list with the same keys (a profile read again) is the same list: nothing reloads.
   const chosen = useMemo(() => [...interests], [key]);
+  // The host's service back after an outage: the cards load again.
+  const [returns, setReturns] = useState(0);
+  useServiceReturn(() => setReturns((count) => count + 1));
 
   useEffect(() => {
     let current = true;
@@ -21,7 +25,7 @@ export function useDashboardData(interests: readonly string[], loads: DashboardL
     return () => {
       current = false;
     };
-  }, [chosen, loads]);
+  }, [chosen, loads, returns]);
 
   return data;
 }

@@ -1,7 +1,7 @@
-import { act, cleanup, render, screen } from '@testing-library/react';
+import { act, cleanup, render, renderHook, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it } from 'vitest';
 import { ServiceNotice } from './ServiceNotice';
-import { readServiceStatus } from './serviceStatus';
+import { readServiceStatus, useServiceReturn } from './serviceStatus';
 
 afterEach(() => {
   cleanup();
@@ -72,5 +72,26 @@ describe('ServiceNotice', () => {
   it('shows nothing outside the host', () => {
     render(<ServiceNotice />);
     expect(screen.queryByRole('status')).toBeNull();
+  });
+});
+
+describe('useServiceReturn', () => {
+  it('reloads once per return from an outage, with the latest reload, and never while up', async () => {
+    const host = installHost({ state: 'up', message: null });
+    const calls: string[] = [];
+    const { rerender } = renderHook(({ name }) => useServiceReturn(() => calls.push(name)), {
+      initialProps: { name: 'first' },
+    });
+    await host.send({ state: 'up', message: null });
+    expect(calls).toEqual([]);
+    await host.send({ state: 'away', message: null });
+    await host.send({ state: 'away', message: null });
+    rerender({ name: 'second' });
+    await host.send({ state: 'up', message: null });
+    await host.send({ state: 'up', message: null });
+    expect(calls).toEqual(['second']);
+    await host.send({ state: 'stopped', message: '멈췄어요' });
+    await host.send({ state: 'up', message: null });
+    expect(calls).toEqual(['second', 'second']);
   });
 });

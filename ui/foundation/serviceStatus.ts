@@ -1,4 +1,4 @@
-import { useEffect, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { invoke, isInHost, listen } from './host';
 
 // While the host starts its local service again, the screens say so calmly; every call made meanwhile
@@ -43,4 +43,26 @@ export function useServiceStatus(): ServiceStatus {
     return unlisten;
   }, []);
   return status;
+}
+
+// Calls `reload` each time the host reports its service back after an outage, so a page whose loads
+// failed meanwhile fills in again without the user leaving it; what the user is typing stays, since
+// nothing is mounted again. `reload` may change identity: the latest one is called.
+export function useServiceReturn(reload: () => unknown): void {
+  const latest = useRef(reload);
+  latest.current = reload;
+  useEffect(() => {
+    if (!isInHost()) return;
+    let away = false;
+    return listen(SERVICE_STATUS_EVENT, (payload) => {
+      const next = readServiceStatus(payload);
+      if (next === null) return;
+      if (next.state !== 'up') {
+        away = true;
+      } else if (away) {
+        away = false;
+        latest.current();
+      }
+    });
+  }, []);
 }

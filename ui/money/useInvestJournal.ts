@@ -1,4 +1,5 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
+import { useServiceReturn } from '../foundation/serviceStatus';
 import {
   EMPTY_QUOTES,
   valuePortfolio,
@@ -103,6 +104,7 @@ export function useInvestJournal(calls: JournalCalls) {
   useEffect(() => {
     reload();
   }, [reload]);
+  useServiceReturn(reload);
 
   // Answers that arrive after the page is gone have nowhere to go.
   useEffect(

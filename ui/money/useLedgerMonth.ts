@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { todayKey } from '../foundation/days';
+import { useServiceReturn } from '../foundation/serviceStatus';
 import type { LedgerMonth } from './ledger';
 import { failureText } from './ledgerData';
 
@@ -31,6 +32,7 @@ export function useLedgerMonth(load: LoadLedgerMonth, offset: number, onError: (
   useEffect(() => {
     reload();
   }, [reload]);
+  useServiceReturn(reload);
 
   // Answers that arrive after the page is gone have nowhere to go.
   useEffect(

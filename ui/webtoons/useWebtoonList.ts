@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { flushSync } from 'react-dom';
 import { serviceMessage } from '../foundation/serviceErrors';
+import { useServiceReturn } from '../foundation/serviceStatus';
 import type { Webtoon } from './webtoons';
 
 /**
@@ -29,6 +30,7 @@ export function useWebtoonList(load: () => Promise<Webtoon[]>, onError: (message
   useEffect(() => {
     void reload();
   }, [reload]);
+  useServiceReturn(reload);
 
   // Answers that arrive after the page is gone have nowhere to go.
   useEffect(

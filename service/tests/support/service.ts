@@ -55,8 +55,14 @@ export interface StartOptions {
 
 export function serviceBinary(): string {
   if (process.env.NEUGEUT_SERVICE_BIN) return process.env.NEUGEUT_SERVICE_BIN;
-  const buildDir = process.env.NEUGEUT_BUILD_DIR ?? fileURLToPath(new URL('../../../build', import.meta.url));
-  return join(buildDir, 'service', 'neugeut-service');
+  return join(process.env.NEUGEUT_BUILD_DIR ?? defaultBuildDir(), 'service', 'neugeut-service');
+}
+
+// Beside this file in a checkout; a test run in a browser-like environment (the screens' tests) sees a
+// module address that is not a file, and then the build folder is the one under the working directory.
+function defaultBuildDir(): string {
+  const here = new URL('../../../build', import.meta.url);
+  return here.protocol === 'file:' ? fileURLToPath(here) : join(process.cwd(), 'build');
 }
 
 export function freshDataDir(): string {
