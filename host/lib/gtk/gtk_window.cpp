@@ -98,10 +98,15 @@ GtkShellWindow::GtkShellWindow(GtkShell& shell, const WindowSpec& spec, WebKitWe
         add_bridge(m_content.get());
     auto settings = settings_for(spec.page_kind, shell.rendering());
     // The view keeps its own content manager (its bridge knows which window it is) and settings even when
-    // it shares another view's web process.
-    m_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "related-view",
-                                          process_of, "user-content-manager", m_content.get(), "settings",
-                                          settings.get(), nullptr));
+    // it shares another view's web process. A related view brings its context along: WebKit refuses
+    // both at once with a critical warning.
+    m_view = process_of != nullptr
+                 ? WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", process_of,
+                                                "user-content-manager", m_content.get(), "settings",
+                                                settings.get(), nullptr))
+                 : WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                                "user-content-manager", m_content.get(), "settings",
+                                                settings.get(), nullptr));
 
     m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     auto* window = GTK_WINDOW(m_window);
