@@ -156,9 +156,26 @@ std::filesystem::path fresh_directory(const std::string& name) {
     return path;
 }
 
+// `until(ready)` in every script: settles with what `ready()` gives once it is truthy, checked again at each
+// change of the page, so a busy machine only makes it later (the driver's own limit still ends a stuck
+// script).
+constexpr std::string_view UNTIL = R"JS(
+const until = (ready) => new Promise((resolve) => {
+    const observer = new MutationObserver(() => check());
+    const check = () => {
+        const found = ready();
+        if (!found) return;
+        observer.disconnect();
+        resolve(found);
+    };
+    observer.observe(document, { subtree: true, childList: true, attributes: true, characterData: true });
+    check();
+});
+)JS";
+
 std::string eval(GtkShell& shell, std::string_view body) {
-    const std::string wrapped =
-        "return JSON.stringify(await (async () => {\n" + std::string(body) + "\n})()) ?? 'undefined';";
+    const std::string wrapped = "return JSON.stringify(await (async () => {\n" + std::string(UNTIL) +
+                                std::string(body) + "\n})()) ?? 'undefined';";
     auto answer = driver::evaluate(shell, WindowLabel::Main, wrapped);
     EXPECT_TRUE(answer) << answer.error().message;
     return answer ? nlohmann::json::parse(*answer).get<std::string>() : "";
@@ -320,9 +337,6 @@ TEST(ScreensInHost, TheGamePageFollowsTheStatusTheHostPublishes) {
     ASSERT_TRUE(state && emitter);
     auto& shell = *run.shell;
     const std::string idle = eval(shell, R"JS(
-        const until = async (ready) => {
-            for (let i = 0; i < 200 && !ready(); i++) await new Promise((resolve) => setTimeout(resolve, 50));
-        };
         await until(() => document.querySelector('nav[aria-label="페이지"] button'));
         [...document.querySelectorAll('nav[aria-label="페이지"] button')].find((b) => b.textContent === '게임').click();
         await until(() => document.querySelector('.game__live') && document.querySelector('.game__picker input[placeholder^="챔피언 이름"]'));
@@ -331,8 +345,7 @@ TEST(ScreensInHost, TheGamePageFollowsTheStatusTheHostPublishes) {
 
     lol::publish(*state, *emitter, lol::GameStatus::detected("MonkeyKing", "Wukong", "KIWI"), std::cerr);
     const std::string detected = eval(shell, R"JS(
-        for (let i = 0; i < 200 && !document.querySelector('.game__live.is-on'); i++)
-            await new Promise((resolve) => setTimeout(resolve, 50));
+        await until(() => document.querySelector('.game__live.is-on'));
         return [document.querySelector('.game__live')?.textContent, document.querySelector('.game__picked strong')?.textContent];)JS");
     EXPECT_EQ(detected, nlohmann::json({"게임에서 오공 감지 · 모드 KIWI", "오공"}).dump());
     ASSERT_TRUE(driver::save_snapshot(shell, WindowLabel::Main, OUTPUT_DIR / "game-page-in-host.png"));
@@ -396,17 +409,9 @@ TEST(ScreensInHost, TheUserUpdatesToASignedNewerVersion) {
     auto& shell = *run.shell;
 
     const std::string offered = eval(shell, R"JS(
-        const wait = async (find) => {
-            for (let i = 0; i < 400; i++) {
-                const found = find();
-                if (found) return found;
-                await new Promise((resolve) => setTimeout(resolve, 50));
-            }
-            return null;
-        };
-        const button = await wait(() => document.querySelector('.update-button'));
+        const button = await until(() => document.querySelector('.update-button'));
         button.click();
-        const banner = await wait(() => document.querySelector('.update-banner[role="status"]'));
+        const banner = await until(() => document.querySelector('.update-banner[role="status"]'));
         return [button.textContent, banner && banner.querySelector('.update-banner__text').textContent];)JS");
     EXPECT_EQ(offered,
               nlohmann::json({"새 버전 있음",
@@ -474,9 +479,7 @@ constexpr const char* WATCH_THE_SERVICE = R"JS(
     return null;)JS";
 
 std::string wait_in_page(GtkShell& shell, const std::string& condition, const std::string& answer) {
-    return eval(shell, "for (let i = 0; i < 600 && !(" + condition +
-                           "); i++) await new Promise((resolve) => setTimeout(resolve, 50));\nreturn " +
-                           answer + ";");
+    return eval(shell, "await until(() => " + condition + ");\nreturn " + answer + ";");
 }
 
 // kill -9 of the service under a signed-in page: the screens say they reconnect while it is away, the
@@ -501,8 +504,7 @@ TEST(ScreensInHost, AKilledServiceComesBackAndThePageCarriesOnSignedIn) {
     const std::string session_key =
         "'sb-' + new URL('" + run.address + "').hostname.split('.')[0] + '-auth-token'";
     const std::string written = eval(shell, R"JS(
-        for (let i = 0; i < 600 && !document.querySelector('nav[aria-label="페이지"] button'); i++)
-            await new Promise((resolve) => setTimeout(resolve, 50));
+        await until(() => document.querySelector('nav[aria-label="페이지"] button'));
         const session = JSON.parse(localStorage.getItem()JS" +
                                                 session_key + R"JS());
         const answer = await fetch(')JS" + run.address +
@@ -535,12 +537,9 @@ TEST(ScreensInHost, AKilledServiceComesBackAndThePageCarriesOnSignedIn) {
     EXPECT_EQ(run.service->address(), run.address);
     // The ledger's data loads from the service that came back, with the same session.
     const std::string ledger = eval(shell, R"JS(
-        for (let i = 0; i < 600 && !document.querySelector('nav[aria-label="페이지"] button'); i++)
-            await new Promise((resolve) => setTimeout(resolve, 50));
-        if (!document.querySelector('nav[aria-label="페이지"] button')) return document.body.innerText;
+        await until(() => document.querySelector('nav[aria-label="페이지"] button'));
         [...document.querySelectorAll('nav[aria-label="페이지"] button')].find((b) => b.textContent === '가계부').click();
-        for (let i = 0; i < 600 && !document.body.innerText.includes('재연결 전에 쓴 기록'); i++)
-            await new Promise((resolve) => setTimeout(resolve, 50));
+        await until(() => document.body.innerText.includes('재연결 전에 쓴 기록'));
         return [document.body.innerText.includes('재연결 전에 쓴 기록'), !!document.querySelector('.ledger__error'),
                 !!document.querySelector('nav[aria-label="페이지"]')];)JS");
     EXPECT_EQ(ledger, "[true,false,true]");
@@ -564,8 +563,7 @@ TEST(ScreensInHost, ACrashLoopEndsInAMessageInTheWindow) {
     eval(shell, WATCH_THE_SERVICE);
     ASSERT_EQ(kill(run.service->child(), SIGKILL), 0);
     const std::string message = eval(shell, R"JS(
-        for (let i = 0; i < 600 && !document.querySelector('.service-notice[role="alert"]'); i++)
-            await new Promise((resolve) => setTimeout(resolve, 50));
+        await until(() => document.querySelector('.service-notice[role="alert"]'));
         return [document.querySelector('.service-notice[role="alert"]')?.textContent, window.statuses.at(-1)];)JS");
     EXPECT_EQ(message, nlohmann::json({local_service::crash_loop_message("종료 코드 1"), "stopped"}).dump());
     EXPECT_EQ(run.service->child(), 0);
