@@ -65,4 +65,29 @@ describe('the mini window shown again', () => {
     document.dispatchEvent(new Event('visibilitychange'));
     expect(document.activeElement).toBe(field);
   });
+
+  it("takes the focus to the field when the host says this window was shown, not another one", () => {
+    const handlers = new Set<(payload: unknown) => void>();
+    window.__neugeut = {
+      label: 'mini',
+      invoke: () => Promise.resolve(null),
+      listen: (event, handler) => {
+        if (event === 'window-shown') handlers.add(handler);
+        return () => handlers.delete(handler);
+      },
+    };
+    localStorage.setItem('neugeut.mini', 'game');
+    try {
+      render(<MiniScreen gameTab={() => <input aria-label="챔피언 찾기" />} />);
+      const field = screen.getByRole('textbox', { name: '챔피언 찾기' });
+      const tab = screen.getByRole('tab', { name: '게임' });
+      tab.focus();
+      handlers.forEach((handler) => handler({ label: 'main' }));
+      expect(document.activeElement).toBe(tab);
+      handlers.forEach((handler) => handler({ label: 'mini' }));
+      expect(document.activeElement).toBe(field);
+    } finally {
+      delete window.__neugeut;
+    }
+  });
 });

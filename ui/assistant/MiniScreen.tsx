@@ -1,10 +1,13 @@
 import { useEffect, useRef, useState, type ComponentType, type RefObject } from 'react';
 import { ChipTabs } from '../foundation/Chip';
+import { listen, windowLabel } from '../foundation/host';
 import { PREFERENCE_KEYS, readPreference, writePreference } from '../foundation/preferences';
 import { ConversationScreen } from './ConversationScreen';
 import './assistant.css';
 
 export type MiniTab = 'chat' | 'game';
+
+const WINDOW_SHOWN_EVENT = 'window-shown';
 
 const TABS = [
   { id: 'chat', label: '채팅' },
@@ -57,9 +60,14 @@ function useFieldFocusOnShow(body: RefObject<HTMLDivElement | null>) {
     const handleFocus = () => {
       if (document.activeElement === null || document.activeElement === document.body) focusField();
     };
+    // The host says so too: WebKit does not always tell a page that its window was shown again.
+    const unlisten = listen(WINDOW_SHOWN_EVENT, (payload) => {
+      if ((payload as { label?: unknown } | null)?.label === windowLabel()) focusField();
+    });
     document.addEventListener('visibilitychange', handleVisibility);
     window.addEventListener('focus', handleFocus);
     return () => {
+      unlisten();
       document.removeEventListener('visibilitychange', handleVisibility);
       window.removeEventListener('focus', handleFocus);
     };

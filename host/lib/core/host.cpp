@@ -132,7 +132,7 @@ void Host::tray_menu_item(std::string_view id) {
     if (id == tray::ITEM_OPEN) {
         tray::recall_main_window(m_shell.windows());
     } else if (id == tray::ITEM_MINI) {
-        (void)tray::toggle_mini_window(m_shell.windows());
+        toggle_mini_window();
     } else if (id == tray::ITEM_QUIT) {
         // Hidden windows or not, the user asked to end: if the loop cannot be asked, end without it.
         if (!m_shell.process().quit(0))
@@ -142,7 +142,20 @@ void Host::tray_menu_item(std::string_view id) {
 
 void Host::shortcut_event(const Shortcut& shortcut, KeyState state) {
     if (state == KeyState::Pressed && shortcut == tray::assistant_shortcut())
-        (void)tray::toggle_mini_window(m_shell.windows());
+        toggle_mini_window();
+}
+
+void Host::toggle_mini_window() {
+    auto& windows = m_shell.windows();
+    const bool existed = windows.find(WindowLabel::Mini) != nullptr;
+    if (!tray::toggle_mini_window(windows))
+        return;
+    // A window shown again keeps its page, and WebKit does not always tell that page it is visible again;
+    // the screens put the keyboard in the field they are called up for. A window made just now focuses
+    // its field as its page starts.
+    auto* mini = windows.find(WindowLabel::Mini);
+    if (existed && mini && mini->is_visible().value_or(false))
+        mini->send_event(WINDOW_SHOWN_EVENT, nlohmann::json({{"label", "mini"}}).dump());
 }
 
 void Host::bridge_call(WindowLabel label, std::string_view page_address, std::string_view message,

@@ -19,6 +19,9 @@
 
 namespace neugeut::host {
 
+// Sent to the assistant window each time it is shown again, with its label.
+inline constexpr std::string_view WINDOW_SHOWN_EVENT = "window-shown";
+
 inline constexpr std::string_view START_FAILURE = "느긋살이 앱을 실행하지 못했어요";
 
 class Host final : public ShellHandler, public lol::EventEmitter {
@@ -69,6 +72,8 @@ class Host final : public ShellHandler, public lol::EventEmitter {
     void emit(std::string_view event, std::string payload_json) override;
 
   private:
+    // Shows or puts away the assistant window, as the tray's item and the shortcut do.
+    void toggle_mini_window();
     // Runs `work` on a thread of its own and answers the page with its result on the main thread.
     void in_background(std::function<Result<nlohmann::ordered_json>(std::stop_token)> work,
                        BridgeReply reply);

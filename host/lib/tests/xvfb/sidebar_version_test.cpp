@@ -173,12 +173,16 @@ const until = (ready) => new Promise((resolve) => {
 });
 )JS";
 
-std::string eval(GtkShell& shell, std::string_view body) {
+std::string eval_in(GtkShell& shell, WindowLabel label, std::string_view body) {
     const std::string wrapped = "return JSON.stringify(await (async () => {\n" + std::string(UNTIL) +
                                 std::string(body) + "\n})()) ?? 'undefined';";
-    auto answer = driver::evaluate(shell, WindowLabel::Main, wrapped);
+    auto answer = driver::evaluate(shell, label, wrapped);
     EXPECT_TRUE(answer) << answer.error().message;
     return answer ? nlohmann::json::parse(*answer).get<std::string>() : "";
+}
+
+std::string eval(GtkShell& shell, std::string_view body) {
+    return eval_in(shell, WindowLabel::Main, body);
 }
 
 // How the host runs the service in a test: the program (the service, or a stand-in in front of it) and
@@ -571,4 +575,29 @@ TEST(ScreensInHost, ACrashLoopEndsInAMessageInTheWindow) {
 }
 
 } // namespace
+// The assistant window is called up to type into: its field has the keyboard focus when the window comes up,
+// the first time (made by the tray's item) and again after it was hidden with the focus elsewhere.
+TEST(ScreensInHost, TheMiniWindowsFieldHasTheFocusWhenItIsShown) {
+    SignedIn run;
+    sign_in(run, "MiniFocus", [](GtkShell& shell, const std::string& address) {
+        return std::make_unique<Host>(shell, lol::WatcherStarter{}, nullptr, address);
+    });
+    if (::testing::Test::HasFatalFailure())
+        return;
+    auto& shell = *run.shell;
+    const std::string focused_field = R"JS(
+        return await until(() => document.activeElement?.matches('.mini textarea') && 'the chat field');)JS";
+
+    run.host->tray_menu_item("mini");
+    ASSERT_TRUE(driver::wait_for_page(shell, WindowLabel::Mini, "app://localhost/"));
+    EXPECT_EQ(eval_in(shell, WindowLabel::Mini, focused_field), R"("the chat field")");
+
+    eval_in(shell, WindowLabel::Mini, "document.activeElement?.blur(); return null;");
+    run.host->tray_menu_item("mini");
+    ASSERT_TRUE(driver::run_until([&] { return !driver::is_visible(shell, WindowLabel::Mini); }, 10s));
+    run.host->tray_menu_item("mini");
+    ASSERT_TRUE(driver::run_until([&] { return driver::is_visible(shell, WindowLabel::Mini); }, 10s));
+    EXPECT_EQ(eval_in(shell, WindowLabel::Mini, focused_field), R"("the chat field")");
+}
+
 } // namespace neugeut::host
