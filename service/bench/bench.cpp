@@ -165,17 +165,20 @@ int main(int argc, char** argv) {
         const std::string& token = user.token;
         const std::string& target = LEDGER_SELECT;
 
-        // 1. The same select in process: prepared once, 50 rows stepped and read.
+        // 1. The same select in process, the statement the service runs (the key, the columns asked for, in
+        // the order of the key, a page of 50): prepared once, 50 rows stepped and read.
         auto db = neugeut::service::db::SqliteDatabase::open(data_dir.path + "/neugeut.db");
         std::vector<double> in_process;
         for (int i = 0; i < SAMPLES; ++i) {
             auto start = Clock::now();
             auto statement =
-                (*db)->prepare("SELECT rowid, \"id\", \"kind\", \"amount_krw\", \"category\", \"memo\", "
+                (*db)->prepare("SELECT \"id\", \"id\", \"kind\", \"amount_krw\", \"category\", \"memo\", "
                                "\"occurred_on\", \"source\" FROM \"ledger_entries\" WHERE \"user_id\" = ? "
-                               "AND \"kind\" = ? ORDER BY rowid LIMIT 50");
+                               "AND \"kind\" = ? ORDER BY \"id\" LIMIT ? OFFSET ?");
             (*statement)->bind(1, user.id);
             (*statement)->bind(2, std::string("expense"));
+            (*statement)->bind(3, std::int64_t{50});
+            (*statement)->bind(4, std::int64_t{0});
             std::size_t bytes = 0;
             while (*(*statement)->step())
                 for (int c = 1; c < 8; ++c)
