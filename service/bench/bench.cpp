@@ -1,16 +1,25 @@
 // Benchmark of the local service, figures side by side from one run:
+//  - the floor for any server on this machine: the same client exchanging the same bytes with a minimal
+//    echo (one process on the service's core, one socket, no delay), which answers every request with a
+//    copy of the service's own answer without reading it;
 //  - a typical select (50 rows, one filter) in process on SQLite, and the same select as a keep-alive
-//    HTTP round trip;
+//    HTTP round trip; what is left of the round trip once the floor and the query are taken away is the
+//    service's own HTTP work;
 //  - requests per second and latency with the server on one core and wrk on the other (4 connections);
 //  - password sign-in latency (Argon2id, slow on purpose);
 //  - what one heavy request costs another client: a reader's latency while a nested embed that would
-//    multiply rows is refused, and while a 1 MB insert runs;
+//    multiply rows is refused, and while a 1 MB insert runs (and that insert's rows per second);
 //  - the service's memory after 100,000 requests with distinct parameters.
 // Loopback only; every loop is bounded.
 
 #include "beast_connection.hpp"
 #include "bench_support.hpp"
 #include "db/sqlite.hpp"
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sched.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <array>
@@ -21,6 +30,7 @@
 #include <functional>
 #include <iostream>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -80,6 +90,64 @@ std::vector<double> reader_during(int port, const std::string& token, const std:
     return latencies;
 }
 
+// A server that does nothing but answer: every request head it reads (up to the blank line) gets `answer`
+// back. On core 0, as the service is; the client is this process, as for the service.
+class EchoProcess {
+  public:
+    explicit EchoProcess(std::string answer) {
+        int listener = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            listen(listener, 1) != 0 ||
+            getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            throw std::runtime_error("the echo could not listen");
+        m_port = ntohs(address.sin_port);
+        m_pid = fork();
+        if (m_pid == 0) {
+            cpu_set_t core;
+            CPU_ZERO(&core);
+            CPU_SET(0, &core);
+            sched_setaffinity(0, sizeof core, &core);
+            int connection = accept(listener, nullptr, nullptr);
+            int one = 1;
+            setsockopt(connection, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            std::string pending;
+            char buffer[64 * 1024];
+            for (;;) {
+                ssize_t n = recv(connection, buffer, sizeof buffer, 0);
+                if (n <= 0)
+                    _exit(0);
+                pending.append(buffer, static_cast<std::size_t>(n));
+                for (auto end = pending.find("\r\n\r\n"); end != std::string::npos;
+                     end = pending.find("\r\n\r\n")) {
+                    pending.erase(0, end + 4);
+                    for (std::size_t sent = 0; sent < answer.size();) {
+                        ssize_t m = send(connection, answer.data() + sent, answer.size() - sent, 0);
+                        if (m <= 0)
+                            _exit(1);
+                        sent += static_cast<std::size_t>(m);
+                    }
+                }
+            }
+        }
+        close(listener);
+    }
+    EchoProcess(const EchoProcess&) = delete;
+    EchoProcess& operator=(const EchoProcess&) = delete;
+    ~EchoProcess() {
+        kill(m_pid, SIGTERM);
+        waitpid(m_pid, nullptr, 0);
+    }
+    int port() const { return m_port; }
+
+  private:
+    pid_t m_pid = -1;
+    int m_port = 0;
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -97,17 +165,20 @@ int main(int argc, char** argv) {
         const std::string& token = user.token;
         const std::string& target = LEDGER_SELECT;
 
-        // 1. The same select in process: prepared once, 50 rows stepped and read.
+        // 1. The same select in process, the statement the service runs (the key, the columns asked for, in
+        // the order of the key, a page of 50): prepared once, 50 rows stepped and read.
         auto db = neugeut::service::db::SqliteDatabase::open(data_dir.path + "/neugeut.db");
         std::vector<double> in_process;
         for (int i = 0; i < SAMPLES; ++i) {
             auto start = Clock::now();
             auto statement =
-                (*db)->prepare("SELECT rowid, \"id\", \"kind\", \"amount_krw\", \"category\", \"memo\", "
+                (*db)->prepare("SELECT \"id\", \"id\", \"kind\", \"amount_krw\", \"category\", \"memo\", "
                                "\"occurred_on\", \"source\" FROM \"ledger_entries\" WHERE \"user_id\" = ? "
-                               "AND \"kind\" = ? ORDER BY rowid LIMIT 50");
+                               "AND \"kind\" = ? ORDER BY \"id\" LIMIT ? OFFSET ?");
             (*statement)->bind(1, user.id);
             (*statement)->bind(2, std::string("expense"));
+            (*statement)->bind(3, std::int64_t{50});
+            (*statement)->bind(4, std::int64_t{0});
             std::size_t bytes = 0;
             while (*(*statement)->step())
                 for (int c = 1; c < 8; ++c)
@@ -117,14 +188,33 @@ int main(int argc, char** argv) {
                 throw std::runtime_error("no rows");
         }
 
-        // 2. The same select over HTTP, one keep-alive connection.
+        // 2. The same select over HTTP, one keep-alive connection, and the floor: the same client, request
+        // and answer bytes against the echo; alternated in rounds so that the machine's other work weighs
+        // on both alike.
         std::vector<double> round_trip;
-        for (int i = 0; i < SAMPLES; ++i) {
-            auto start = Clock::now();
-            auto response = connection.send(bhttp::verb::get, target, token);
-            round_trip.push_back(micros_since(start));
-            if (response.result_int() != 200)
-                throw std::runtime_error("select failed: " + response.body());
+        std::vector<double> floor;
+        {
+            std::ostringstream answer;
+            answer << connection.send(bhttp::verb::get, target, token);
+            EchoProcess echo(answer.str());
+            Connection to_echo(echo.port());
+            constexpr int ROUNDS = 6;
+            for (int round = 0; round < ROUNDS; ++round) {
+                for (int i = 0; i < SAMPLES / ROUNDS; ++i) {
+                    auto start = Clock::now();
+                    auto response = to_echo.send(bhttp::verb::get, target, token);
+                    floor.push_back(micros_since(start));
+                    if (response.result_int() != 200)
+                        throw std::runtime_error("the echo answered wrong");
+                }
+                for (int i = 0; i < SAMPLES / ROUNDS; ++i) {
+                    auto start = Clock::now();
+                    auto response = connection.send(bhttp::verb::get, target, token);
+                    round_trip.push_back(micros_since(start));
+                    if (response.result_int() != 200)
+                        throw std::runtime_error("select failed: " + response.body());
+                }
+            }
         }
 
         // 3. Throughput: wrk on core 1, 4 connections, 5 seconds.
@@ -202,12 +292,16 @@ int main(int argc, char** argv) {
         long anonymous_after = memory_kib(child.pid(), "RssAnon");
 
         double inside = percentile(in_process, 0.5), outside = percentile(round_trip, 0.5);
+        double bottom = percentile(floor, 0.5);
         std::printf("%-52s %12s %12s\n", "measure", "value", "goal");
+        std::printf("%-52s %10.1f us %12s\n", "loopback floor: echo of the same bytes (median)", bottom, "");
         std::printf("%-52s %10.1f us %12s\n", "select 50 rows, in process on SQLite (median)", inside, "");
         std::printf("%-52s %10.1f us %12s\n", "select 50 rows, HTTP keep-alive round trip (median)", outside,
                     "");
         std::printf("%-52s %10.1f us %12s\n", "select 50 rows, HTTP round trip (p99)",
                     percentile(round_trip, 0.99), "");
+        std::printf("%-52s %10.1f us %12s\n", "HTTP work above the floor (round trip - floor - query)",
+                    outside - bottom - inside, "<= 15 us");
         std::printf("%-52s %11.2fx %12s\n", "round trip / in process", outside / inside, "<= 3x");
         std::printf("%-52s %12s %12s\n", "requests/s, server on 1 core, wrk 4 connections",
                     rate.size() > 1 ? rate[1].str().c_str() : "n/a", ">= 20000");
@@ -225,6 +319,8 @@ int main(int argc, char** argv) {
         std::printf("%-52s %10.2f ms %12s\n", "another reader beside it (p99)",
                     percentile(beside_nested, 0.99) / 1000, "< 5 ms");
         std::printf("%-52s %10.0f ms %12s\n", "insert of 340,000 rows in one 1 MB body", insert_ms, "");
+        std::printf("%-52s %10.0f /s %12s\n", "... rows per second", 340'000 / (insert_ms / 1000),
+                    ">= 200000");
         std::printf("%-52s %10.2f ms %12s\n", "another reader beside it (p99)",
                     percentile(beside_insert, 0.99) / 1000, "< 5 ms");
         std::printf("%-52s %10.2f ms %12s\n", "another reader beside it (max)",

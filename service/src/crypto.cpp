@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include <cstring>
 #include <stdexcept>
 
 namespace neugeut::service::crypto {
@@ -27,8 +28,19 @@ std::string random_alnum(std::size_t count) {
 }
 
 std::string uuid_v4() {
+    // Random bytes are drawn a page at a time: a bulk insert makes a key for every row, and asking the
+    // kernel for each one's 16 bytes cost more than writing the row. Per thread, so no lock.
+    thread_local unsigned char pool[4096];
+    thread_local std::size_t used = sizeof pool;
+    if (used == sizeof pool) {
+        randombytes_buf(pool, sizeof pool);
+        used = 0;
+    }
     unsigned char b[16];
-    randombytes_buf(b, sizeof b);
+    std::memcpy(b, pool + used, sizeof b);
+    // Each key's bytes are handed out once.
+    sodium_memzero(pool + used, sizeof b);
+    used += sizeof b;
     b[6] = static_cast<unsigned char>((b[6] & 0x0f) | 0x40);
     b[8] = static_cast<unsigned char>((b[8] & 0x3f) | 0x80);
     static constexpr char hex[] = "0123456789abcdef";

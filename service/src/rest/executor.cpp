@@ -106,6 +106,84 @@ SqlValue literal_value(const std::string& literal) {
     return static_cast<std::int64_t>(std::stoll(literal));
 }
 
+// Rows of a plain insert waiting to be written, many to a statement. Consecutive rows of one shape (the
+// same columns) fill a statement of as many rows as MOST_VALUES values allow; the few left when the shape
+// changes or the request ends go one by one, so a table keeps two statement texts per shape in the cache
+// rather than one per remainder. A failed statement fails the request, whose transaction then undoes every
+// row, as when each row had a statement of its own.
+class PlainRows {
+  public:
+    // Bound values per statement: well under every engine's limit on parameters.
+    static constexpr std::size_t MOST_VALUES = 960;
+
+    PlainRows(const std::string& table, std::size_t columns)
+        : m_table(table),
+          m_rows_per_statement(std::max<std::size_t>(1, MOST_VALUES / std::max<std::size_t>(columns, 1))) {}
+
+    ApiResult<void> add(db::Database& db, const std::string& columns_sql, std::vector<SqlValue> row) {
+        if (columns_sql != m_columns_sql) {
+            NEUGEUT_TRY(flush(db));
+            m_columns_sql = columns_sql;
+            m_width = row.size();
+            m_many_sql.clear();
+        }
+        for (auto& value : row)
+            m_values.push_back(std::move(value));
+        if (++m_rows < m_rows_per_statement)
+            return {};
+        if (m_many_sql.empty())
+            m_many_sql = insert_sql(m_rows_per_statement);
+        NEUGEUT_TRY(run(db, m_many_sql, 0, m_values.size()));
+        m_values.clear();
+        m_rows = 0;
+        return {};
+    }
+
+    ApiResult<void> flush(db::Database& db) {
+        if (m_rows > 0) {
+            std::string one = insert_sql(1);
+            for (std::size_t r = 0; r < m_rows; ++r)
+                NEUGEUT_TRY(run(db, one, r * m_width, m_width));
+        }
+        m_values.clear();
+        m_rows = 0;
+        return {};
+    }
+
+  private:
+    std::string insert_sql(std::size_t rows) const {
+        std::string row = "(";
+        for (std::size_t c = 0; c < m_width; ++c)
+            row += c ? ", ?" : "?";
+        row += ')';
+        std::string sql = "INSERT INTO " + q(m_table) + " (" + m_columns_sql + ") VALUES ";
+        sql.reserve(sql.size() + rows * (row.size() + 2));
+        for (std::size_t r = 0; r < rows; ++r) {
+            if (r)
+                sql += ", ";
+            sql += row;
+        }
+        return sql;
+    }
+
+    ApiResult<void> run(db::Database& db, const std::string& sql, std::size_t first, std::size_t count) {
+        auto statement = NEUGEUT_TRY(db.prepare(sql));
+        for (std::size_t i = 0; i < count; ++i)
+            statement->bind(static_cast<int>(i + 1), m_values[first + i]);
+        while (NEUGEUT_TRY(statement->step())) {
+        }
+        return {};
+    }
+
+    const std::string& m_table;
+    std::size_t m_rows_per_statement;
+    std::string m_columns_sql;
+    std::string m_many_sql;
+    std::size_t m_width = 0;
+    std::size_t m_rows = 0;
+    std::vector<SqlValue> m_values;
+};
+
 } // namespace
 
 void Executor::Condition::add(std::string fragment, std::vector<SqlValue> values) {
@@ -250,16 +328,38 @@ ApiResult<RowIds> Executor::insert(const Table& table, const nlohmann::json& bod
     const db::Dialect& dialect = m_db.dialect();
     std::string key = q(table.primary_key.front());
     RowIds written;
+    // Asked once per request rather than once per column of every row.
+    std::vector<char> is_named;
+    for (const auto& column : table.columns)
+        is_named.push_back(named.count(column.name) ? 1 : 0);
+    // One instant for every row of the request, as a transaction's now() is on PostgreSQL.
+    const SqlValue now = format_instant(m_clock.now());
+    // On SQLite a plain insert writes its rows many to a statement (see PlainRows): a statement's own
+    // cost (its start, its journal, its end) was most of a small row's.
+    PlainRows plain(table.name, table.columns.size());
+    // A row that may refer to a row of its own table is checked against the rows before it, which must
+    // then be written already.
+    bool batched = !target && dialect.engine() == db::Engine::Sqlite &&
+                   std::none_of(table.columns.begin(), table.columns.end(), [&](const Column& column) {
+                       return column.references && column.references->table == table.name;
+                   });
+    std::size_t key_column = 0;
+    while (table.columns[key_column].name != table.primary_key.front())
+        ++key_column;
     for (const auto* object : objects) {
         // 3. Every column's value: given, defaulted, or null when named but missing.
         std::vector<SqlValue> values;
         values.reserve(table.columns.size());
-        for (const auto& column : table.columns) {
+        for (std::size_t c = 0; c < table.columns.size(); ++c) {
+            const auto& column = table.columns[c];
             SqlValue value;
-            if (named.count(column.name) && object->contains(column.name))
-                value = NEUGEUT_TRY(db::from_json(column, (*object)[column.name]));
-            else if (named.count(column.name) && !options.missing_default)
+            auto given = is_named[c] ? object->find(column.name) : object->end();
+            if (given != object->end())
+                value = NEUGEUT_TRY(db::from_json(column, *given));
+            else if (is_named[c] && !options.missing_default)
                 value = std::monostate{};
+            else if (column.default_kind == db::Default::Now)
+                value = now;
             else
                 value = default_value(column, caller);
             if (column.name == table.owner) {
@@ -284,16 +384,28 @@ ApiResult<RowIds> Executor::insert(const Table& table, const nlohmann::json& bod
         // 4. One statement: a plain insert, or an upsert on the conflict target that changes (or leaves)
         // the row already there, the caller's own only. The engine decides the conflict itself, so two
         // upserts of the same row at the same time never both insert.
+        // The key is known before the row is written unless the engine numbers it; SQLite keeps a text or
+        // number as it was given, so the key written is the one bound.
+        bool many = batched && !std::holds_alternative<std::monostate>(values[key_column]);
+        if (many)
+            written.push_back(values[key_column]);
         std::string columns_sql, placeholders;
         std::vector<SqlValue> params;
+        params.reserve(values.size());
         for (std::size_t c = 0; c < table.columns.size(); ++c) {
             if (table.columns[c].default_kind == db::Default::Identity &&
                 std::holds_alternative<std::monostate>(values[c]))
                 continue;
             columns_sql += (params.empty() ? "" : ", ") + q(table.columns[c].name);
             placeholders += params.empty() ? "?" : ", ?";
-            params.push_back(dialect.stored(table.columns[c], values[c]));
+            // A row written many to a statement needs its values no more.
+            params.push_back(dialect.stored(table.columns[c], many ? std::move(values[c]) : values[c]));
         }
+        if (many) {
+            NEUGEUT_TRY(plain.add(m_db, columns_sql, std::move(params)));
+            continue;
+        }
+        NEUGEUT_TRY(plain.flush(m_db));
         std::string sql =
             "INSERT INTO " + q(table.name) + " (" + columns_sql + ") VALUES (" + placeholders + ")";
         bool owned = table.access == db::Access::Owned;
@@ -332,6 +444,7 @@ ApiResult<RowIds> Executor::insert(const Table& table, const nlohmann::json& bod
                          "for table \"" +
                              table.name + "\"");
     }
+    NEUGEUT_TRY(plain.flush(m_db));
     return written;
 }
 

@@ -262,6 +262,25 @@ describe('writes', () => {
       .single();
     expect(profile).toEqual({ id: userId, autosave: true });
   });
+
+  it('writes a long array in the order sent, or none of it when one row fails', async () => {
+    const { client } = await signedUpClient(service);
+    const titles = Array.from({ length: 450 }, (_, i) => `대화 ${i}`);
+    const { data, error } = await client
+      .from('conversations')
+      .insert(titles.map((title) => ({ title })))
+      .select('title');
+    expect(error).toBeNull();
+    expect(data!.map((row) => row.title)).toEqual(titles);
+
+    // The first row's id again at the end: only the data file can refuse it, after every row before it.
+    const id = crypto.randomUUID();
+    const rows = [{ id, title: 'first' }, ...titles.map((title) => ({ id: crypto.randomUUID(), title })), { id, title: 'again' }];
+    const failed = await client.from('conversations').insert(rows);
+    expect(failed.error?.code).toBe('23505');
+    const { count } = await client.from('conversations').select('id', { count: 'exact', head: true });
+    expect(count).toBe(titles.length);
+  });
 });
 
 describe('answers the client relies on', () => {
