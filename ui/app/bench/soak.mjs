@@ -1,0 +1,171 @@
+// A long session's memory in Chromium: the soak's scripted user (each page of the sidebar in turn, a chat
+// on the assistant page, a ledger entry every fifth step) for CYCLES rounds of the sidebar, with garbage
+// collected before each measurement, so what stays is what the screens hold on to.
+//
+// Environment: NEUGEUT_SERVICE_BIN (the local service), CYCLES (default 12), STEP_MS (the pause after each
+// step, default 300).
+import { spawn } from 'node:child_process';
+import { mkdtempSync, readFile, rmSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { createInterface } from 'node:readline';
+import { tmpdir } from 'node:os';
+import { extname, join, resolve, sep } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+import { build } from 'vite';
+
+const repo = fileURLToPath(new URL('../../../', import.meta.url));
+const cycles = Number(process.env.CYCLES ?? 12);
+const stepMs = Number(process.env.STEP_MS ?? 300);
+const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+
+const types = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css',
+  '.woff2': 'font/woff2', '.webp': 'image/webp', '.svg': 'image/svg+xml', '.png': 'image/png' };
+function serve(folder) {
+  const root = resolve(folder);
+  const server = createServer((request, response) => {
+    const path = decodeURIComponent(new URL(request.url ?? '/', 'http://x').pathname);
+    let file = resolve(root, `.${path}`);
+    if (!file.startsWith(root + sep) || extname(path) === '') file = join(root, 'index.html');
+    readFile(file, (error, body) => {
+      if (error) return response.writeHead(404).end();
+      response.writeHead(200, { 'content-type': types[extname(file)] ?? 'application/octet-stream' });
+      response.end(body);
+    });
+  });
+  return new Promise((started) => server.listen(0, '127.0.0.1', () => started(server)));
+}
+
+function startService(dataDir, siteUrl) {
+  const child = spawn(process.env.NEUGEUT_SERVICE_BIN,
+    ['--port', '0', '--data-dir', dataDir, '--seed-demo', '--sample-data', '--site-url', siteUrl],
+    { stdio: ['ignore', 'pipe', 'pipe'] });
+  return new Promise((started, failed) => {
+    let demo = null;
+    createInterface({ input: child.stdout }).on('line', (line) => {
+      const account = /^demo-account email=(\S+) password=(\S+)$/.exec(line);
+      if (account) demo = { email: account[1], password: account[2] };
+      const listening = /^listening on (http:\/\/\S+)$/.exec(line);
+      if (listening) started({ child, url: listening[1], demo });
+    });
+    child.once('exit', (code) => failed(new Error(`the service ended with ${code}`)));
+  });
+}
+
+const openPage = (page, label) => page.evaluate((label) => {
+  [...document.querySelectorAll('nav[aria-label="페이지"] button')]
+    .find((candidate) => candidate.textContent.trim() === label)?.click();
+}, label);
+
+async function chat(page, text) {
+  await page.waitForFunction(() => document.querySelector('.chat__input') &&
+    !document.querySelector('.chat__input-row button[aria-busy="true"]'), null, { timeout: 60_000 });
+  await page.locator('.chat__input').fill(text);
+  await page.locator('.chat__input').evaluate((box) => box.closest('form').requestSubmit());
+  await sleep(200);
+  await page.waitForFunction(() => {
+    const button = document.querySelector('.chat__input-row button');
+    return button && button.getAttribute('aria-busy') !== 'true' && button.textContent === '보내기';
+  }, null, { timeout: 60_000 });
+}
+
+const ledgerEntry = (page, serviceUrl, amount) => page.evaluate(async ({ serviceUrl, amount }) => {
+  const key = Object.keys(localStorage).find((name) => name.endsWith('-auth-token'));
+  const session = JSON.parse(localStorage.getItem(key));
+  const answer = await fetch(`${serviceUrl}/rest/v1/ledger_entries`, {
+    method: 'POST',
+    headers: { apikey: 'sb_publishable_neugeut_local', Authorization: `Bearer ${session.access_token}`,
+      'Content-Type': 'application/json', Prefer: 'return=minimal' },
+    body: JSON.stringify({ kind: 'expense', amount_krw: amount, category: '식비', memo: '오래 쓰기 기록',
+      occurred_on: new Date().toLocaleDateString('sv-SE') }),
+  });
+  return answer.status;
+}, { serviceUrl, amount });
+
+async function measure(page, cdp) {
+  for (let i = 0; i < 3; i++) await cdp.send('HeapProfiler.collectGarbage');
+  const { metrics } = await cdp.send('Performance.getMetrics');
+  const get = (name) => metrics.find((metric) => metric.name === name)?.value ?? 0;
+  const inPage = await page.evaluate(() => ({
+    elements: document.getElementsByTagName('*').length,
+    messages: document.querySelectorAll('.chat__message, [class*="message"]').length,
+    canvases: document.querySelectorAll('canvas').length,
+  }));
+  return { heapMiB: get('JSHeapUsedSize') / 2 ** 20, nodes: get('Nodes'), listeners: get('JSEventListeners'),
+    documents: get('Documents'), ...inPage };
+}
+
+// The heap's detached DOM nodes by name, from a snapshot: what a page left behind after it went away.
+async function detached(cdp) {
+  const chunks = [];
+  const collect = ({ chunk }) => chunks.push(chunk);
+  cdp.on('HeapProfiler.addHeapSnapshotChunk', collect);
+  await cdp.send('HeapProfiler.takeHeapSnapshot', { reportProgress: false, captureNumericValue: false });
+  cdp.off('HeapProfiler.addHeapSnapshotChunk', collect);
+  if (process.env.SNAPSHOT_FILE) (await import('node:fs')).writeFileSync(process.env.SNAPSHOT_FILE, chunks.join(''));
+  const snapshot = JSON.parse(chunks.join(''));
+  const fields = snapshot.snapshot.meta.node_fields;
+  const width = fields.length;
+  const nameAt = fields.indexOf('name');
+  const detachedAt = fields.indexOf('detachedness');
+  const counts = new Map();
+  for (let i = 0; i < snapshot.nodes.length; i += width) {
+    const name = snapshot.strings[snapshot.nodes[i + nameAt]];
+    if (name.startsWith('Detached ') || (detachedAt >= 0 && snapshot.nodes[i + detachedAt] === 2))
+      counts.set(name, (counts.get(name) ?? 0) + 1);
+  }
+  return [...counts].sort((a, b) => b[1] - a[1]).slice(0, 25).map(([name, count]) => `${count}\t${name}`).join('\n');
+}
+
+const scratch = mkdtempSync(join(tmpdir(), 'neugeut-soak-chromium-'));
+let server;
+let service;
+let browser;
+try {
+  const outDir = join(scratch, 'dist');
+  server = await serve(outDir);
+  const screensUrl = `http://127.0.0.1:${server.address().port}/`;
+  service = await startService(join(scratch, 'data'), screensUrl.slice(0, -1));
+  process.env.VITE_SUPABASE_URL = service.url;
+  await build({ configFile: join(repo, 'vite.config.ts'), logLevel: 'warn', build: { outDir, emptyOutDir: true } });
+
+  browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox', '--disable-gpu'] });
+  const page = await browser.newPage({ viewport: { width: 1280, height: 820 } });
+  page.on('pageerror', (error) => console.error('page error:', error.message));
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Performance.enable');
+  await page.goto(screensUrl);
+  await page.getByLabel('이메일').fill(service.demo.email);
+  await page.getByLabel('비밀번호').fill(service.demo.password);
+  await page.getByRole('button', { name: '로그인' }).click();
+  await page.locator('nav[aria-label="페이지"]').waitFor();
+  const labels = (await page.locator('nav[aria-label="페이지"] button').allTextContents()).map((label) => label.trim());
+  const chats = ['점심 김밥 6500원 썼어', '오늘 뭐 하면 좋을까?', '커피 4800원', '요즘 잠을 잘 못 자', '이번 달 식비 얼마나 썼어?'];
+  console.log(`pages: ${labels.join(', ')}`);
+  console.log('cycle  heap MiB  nodes  listeners  documents  elements  messages  canvases');
+  const row = (cycle, m) => console.log(`${String(cycle).padStart(5)}${m.heapMiB.toFixed(1).padStart(10)}` +
+    `${String(m.nodes).padStart(7)}${String(m.listeners).padStart(11)}${String(m.documents).padStart(11)}` +
+    `${String(m.elements).padStart(10)}${String(m.messages).padStart(10)}${String(m.canvases).padStart(10)}`);
+  let step = 0;
+  for (let cycle = 0; cycle <= cycles; cycle++) {
+    if (cycle > 0) {
+      for (const label of labels) {
+        await openPage(page, label);
+        if (label === '비서') await chat(page, chats[step % chats.length]);
+        if (step % 5 === 0) await ledgerEntry(page, service.url, 1000 + step);
+        await sleep(stepMs);
+        step++;
+      }
+    }
+    // Measured on the dashboard, so every cycle leaves the same page open.
+    await openPage(page, labels[0]);
+    await sleep(500);
+    row(cycle, await measure(page, cdp));
+  }
+  if (process.env.DETACHED) console.log(await detached(cdp));
+} finally {
+  await browser?.close();
+  server?.close();
+  service?.child.kill('SIGTERM');
+  rmSync(scratch, { recursive: true, force: true });
+}
