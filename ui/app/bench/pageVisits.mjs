@@ -6,15 +6,13 @@
 //
 // Environment: NEUGEUT_SERVICE_BIN (the local service), BENCH_READ_MS (the pause after the dashboard and
 // between pages, default 3000 and 500).
-import { spawn } from 'node:child_process';
-import { mkdtempSync, readFile, rmSync } from 'node:fs';
-import { createServer } from 'node:http';
-import { createInterface } from 'node:readline';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { extname, join, resolve, sep } from 'node:path';
+import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 import { build } from 'vite';
+import { serve, startService } from './screensAndService.mjs';
 
 const repo = fileURLToPath(new URL('../../../', import.meta.url));
 const readMs = Number(process.env.BENCH_READ_MS ?? 3000);
@@ -25,40 +23,6 @@ const median = (values) => {
   const middle = Math.floor(sorted.length / 2);
   return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
 };
-
-// The built screens, served the way the host serves them: a file by its path, else the main page.
-const types = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css',
-  '.woff2': 'font/woff2', '.webp': 'image/webp', '.svg': 'image/svg+xml', '.png': 'image/png' };
-function serve(folder) {
-  const root = resolve(folder);
-  const server = createServer((request, response) => {
-    const path = decodeURIComponent(new URL(request.url ?? '/', 'http://x').pathname);
-    let file = resolve(root, `.${path}`);
-    if (!file.startsWith(root + sep) || extname(path) === '') file = join(root, 'index.html');
-    readFile(file, (error, body) => {
-      if (error) return response.writeHead(404).end();
-      response.writeHead(200, { 'content-type': types[extname(file)] ?? 'application/octet-stream' });
-      response.end(body);
-    });
-  });
-  return new Promise((started) => server.listen(0, '127.0.0.1', () => started(server)));
-}
-
-function startService(dataDir, siteUrl) {
-  const child = spawn(process.env.NEUGEUT_SERVICE_BIN,
-    ['--port', '0', '--data-dir', dataDir, '--seed-demo', '--sample-data', '--site-url', siteUrl],
-    { stdio: ['ignore', 'pipe', 'pipe'] });
-  return new Promise((started, failed) => {
-    let demo = null;
-    createInterface({ input: child.stdout }).on('line', (line) => {
-      const account = /^demo-account email=(\S+) password=(\S+)$/.exec(line);
-      if (account) demo = { email: account[1], password: account[2] };
-      const listening = /^listening on (http:\/\/\S+)$/.exec(line);
-      if (listening) started({ child, url: listening[1], demo });
-    });
-    child.once('exit', (code) => failed(new Error(`the service ended with ${code}`)));
-  });
-}
 
 // In the page: presses the sidebar's button for `label` and answers the milliseconds until the page is
 // drawn: its content in place, nothing left loading, every picture decoded, the typeface's pieces loaded,

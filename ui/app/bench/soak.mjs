@@ -3,54 +3,20 @@
 // collected before each measurement, so what stays is what the screens hold on to.
 //
 // Environment: NEUGEUT_SERVICE_BIN (the local service), CYCLES (default 12), STEP_MS (the pause after each
-// step, default 300).
-import { spawn } from 'node:child_process';
-import { mkdtempSync, readFile, rmSync } from 'node:fs';
-import { createServer } from 'node:http';
-import { createInterface } from 'node:readline';
+// step, default 300), DETACHED=1 (at the end, the detached elements a heap snapshot holds, by name),
+// SNAPSHOT_FILE (where to keep that snapshot, for a closer look).
+import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { extname, join, resolve, sep } from 'node:path';
+import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 import { build } from 'vite';
+import { serve, startService } from './screensAndService.mjs';
 
 const repo = fileURLToPath(new URL('../../../', import.meta.url));
 const cycles = Number(process.env.CYCLES ?? 12);
 const stepMs = Number(process.env.STEP_MS ?? 300);
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
-
-const types = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css',
-  '.woff2': 'font/woff2', '.webp': 'image/webp', '.svg': 'image/svg+xml', '.png': 'image/png' };
-function serve(folder) {
-  const root = resolve(folder);
-  const server = createServer((request, response) => {
-    const path = decodeURIComponent(new URL(request.url ?? '/', 'http://x').pathname);
-    let file = resolve(root, `.${path}`);
-    if (!file.startsWith(root + sep) || extname(path) === '') file = join(root, 'index.html');
-    readFile(file, (error, body) => {
-      if (error) return response.writeHead(404).end();
-      response.writeHead(200, { 'content-type': types[extname(file)] ?? 'application/octet-stream' });
-      response.end(body);
-    });
-  });
-  return new Promise((started) => server.listen(0, '127.0.0.1', () => started(server)));
-}
-
-function startService(dataDir, siteUrl) {
-  const child = spawn(process.env.NEUGEUT_SERVICE_BIN,
-    ['--port', '0', '--data-dir', dataDir, '--seed-demo', '--sample-data', '--site-url', siteUrl],
-    { stdio: ['ignore', 'pipe', 'pipe'] });
-  return new Promise((started, failed) => {
-    let demo = null;
-    createInterface({ input: child.stdout }).on('line', (line) => {
-      const account = /^demo-account email=(\S+) password=(\S+)$/.exec(line);
-      if (account) demo = { email: account[1], password: account[2] };
-      const listening = /^listening on (http:\/\/\S+)$/.exec(line);
-      if (listening) started({ child, url: listening[1], demo });
-    });
-    child.once('exit', (code) => failed(new Error(`the service ended with ${code}`)));
-  });
-}
 
 const openPage = (page, label) => page.evaluate((label) => {
   [...document.querySelectorAll('nav[aria-label="페이지"] button')]
@@ -88,7 +54,6 @@ async function measure(page, cdp) {
   const get = (name) => metrics.find((metric) => metric.name === name)?.value ?? 0;
   const inPage = await page.evaluate(() => ({
     elements: document.getElementsByTagName('*').length,
-    messages: document.querySelectorAll('.chat__message, [class*="message"]').length,
     canvases: document.querySelectorAll('canvas').length,
   }));
   return { heapMiB: get('JSHeapUsedSize') / 2 ** 20, nodes: get('Nodes'), listeners: get('JSEventListeners'),
@@ -142,10 +107,10 @@ try {
   const labels = (await page.locator('nav[aria-label="페이지"] button').allTextContents()).map((label) => label.trim());
   const chats = ['점심 김밥 6500원 썼어', '오늘 뭐 하면 좋을까?', '커피 4800원', '요즘 잠을 잘 못 자', '이번 달 식비 얼마나 썼어?'];
   console.log(`pages: ${labels.join(', ')}`);
-  console.log('cycle  heap MiB  nodes  listeners  documents  elements  messages  canvases');
+  console.log('cycle  heap MiB  nodes  listeners  documents  elements  canvases');
   const row = (cycle, m) => console.log(`${String(cycle).padStart(5)}${m.heapMiB.toFixed(1).padStart(10)}` +
     `${String(m.nodes).padStart(7)}${String(m.listeners).padStart(11)}${String(m.documents).padStart(11)}` +
-    `${String(m.elements).padStart(10)}${String(m.messages).padStart(10)}${String(m.canvases).padStart(10)}`);
+    `${String(m.elements).padStart(10)}${String(m.canvases).padStart(10)}`);
   let step = 0;
   for (let cycle = 0; cycle <= cycles; cycle++) {
     if (cycle > 0) {
