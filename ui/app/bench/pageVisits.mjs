@@ -6,13 +6,8 @@
 //
 // Environment: NEUGEUT_SERVICE_BIN (the local service), BENCH_READ_MS (the pause after the dashboard and
 // between pages, default 3000 and 500).
-import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { chromium } from 'playwright-core';
-import { build } from 'vite';
-import { serve, startService } from './screensAndService.mjs';
+import { withSignedInPage } from './screensAndService.mjs';
 
 const repo = fileURLToPath(new URL('../../../', import.meta.url));
 const readMs = Number(process.env.BENCH_READ_MS ?? 3000);
@@ -48,25 +43,7 @@ async function visit(page, label) {
   }, label);
 }
 
-const scratch = mkdtempSync(join(tmpdir(), 'neugeut-page-visits-'));
-let server;
-let service;
-let browser;
-try {
-  const outDir = join(scratch, 'dist');
-  server = await serve(outDir);
-  const screensUrl = `http://127.0.0.1:${server.address().port}/`;
-  service = await startService(join(scratch, 'data'), screensUrl.slice(0, -1));
-  process.env.VITE_SUPABASE_URL = service.url;
-  await build({ configFile: join(repo, 'vite.config.ts'), logLevel: 'warn', build: { outDir, emptyOutDir: true } });
-
-  browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox', '--disable-gpu'] });
-  const page = await browser.newPage({ viewport: { width: 1280, height: 820 } });
-  await page.goto(screensUrl);
-  await page.getByLabel('이메일').fill(service.demo.email);
-  await page.getByLabel('비밀번호').fill(service.demo.password);
-  await page.getByRole('button', { name: '로그인' }).click();
-  await page.locator('nav[aria-label="페이지"]').waitFor();
+await withSignedInPage(repo, 'page-visits', async ({ page, service }) => {
   const labels = await page.locator('nav[aria-label="페이지"] button').allTextContents();
   const [start, ...others] = labels.map((label) => label.trim());
   // What the main window fetches ahead, while the user reads the dashboard.
@@ -106,9 +83,4 @@ try {
   const againMedian = median(Object.values(again));
   console.log(`medians over the pages: first ${firstMedian.toFixed(0)} ms, again ${againMedian.toFixed(0)} ms, ` +
     `ratio of medians ${(firstMedian / againMedian).toFixed(2)}, median ratio ${median(ratios).toFixed(2)} (goal <= 1.5)`);
-} finally {
-  await browser?.close();
-  server?.close();
-  service?.child.kill('SIGTERM');
-  rmSync(scratch, { recursive: true, force: true });
-}
+});

@@ -5,13 +5,8 @@
 // Environment: NEUGEUT_SERVICE_BIN (the local service), CYCLES (default 12), STEP_MS (the pause after each
 // step, default 300), DETACHED=1 (at the end, the detached elements a heap snapshot holds, by name),
 // SNAPSHOT_FILE (where to keep that snapshot, for a closer look).
-import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { chromium } from 'playwright-core';
-import { build } from 'vite';
-import { serve, startService } from './screensAndService.mjs';
+import { withSignedInPage } from './screensAndService.mjs';
 
 const repo = fileURLToPath(new URL('../../../', import.meta.url));
 const cycles = Number(process.env.CYCLES ?? 12);
@@ -82,28 +77,10 @@ async function detached(cdp) {
   return [...counts].sort((a, b) => b[1] - a[1]).slice(0, 25).map(([name, count]) => `${count}\t${name}`).join('\n');
 }
 
-const scratch = mkdtempSync(join(tmpdir(), 'neugeut-soak-chromium-'));
-let server;
-let service;
-let browser;
-try {
-  const outDir = join(scratch, 'dist');
-  server = await serve(outDir);
-  const screensUrl = `http://127.0.0.1:${server.address().port}/`;
-  service = await startService(join(scratch, 'data'), screensUrl.slice(0, -1));
-  process.env.VITE_SUPABASE_URL = service.url;
-  await build({ configFile: join(repo, 'vite.config.ts'), logLevel: 'warn', build: { outDir, emptyOutDir: true } });
-
-  browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox', '--disable-gpu'] });
-  const page = await browser.newPage({ viewport: { width: 1280, height: 820 } });
+await withSignedInPage(repo, 'soak-chromium', async ({ page, service }) => {
   page.on('pageerror', (error) => console.error('page error:', error.message));
   const cdp = await page.context().newCDPSession(page);
   await cdp.send('Performance.enable');
-  await page.goto(screensUrl);
-  await page.getByLabel('이메일').fill(service.demo.email);
-  await page.getByLabel('비밀번호').fill(service.demo.password);
-  await page.getByRole('button', { name: '로그인' }).click();
-  await page.locator('nav[aria-label="페이지"]').waitFor();
   const labels = (await page.locator('nav[aria-label="페이지"] button').allTextContents()).map((label) => label.trim());
   const chats = ['점심 김밥 6500원 썼어', '오늘 뭐 하면 좋을까?', '커피 4800원', '요즘 잠을 잘 못 자', '이번 달 식비 얼마나 썼어?'];
   console.log(`pages: ${labels.join(', ')}`);
@@ -128,9 +105,4 @@ try {
     row(cycle, await measure(page, cdp));
   }
   if (process.env.DETACHED) console.log(await detached(cdp));
-} finally {
-  await browser?.close();
-  server?.close();
-  service?.child.kill('SIGTERM');
-  rmSync(scratch, { recursive: true, force: true });
-}
+});
