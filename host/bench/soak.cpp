@@ -274,8 +274,14 @@ int main(int argc, char** argv) {
         User user(**shell, service->address());
         user.sign_in();
 
-        const std::vector<std::string> pages = {"대시보드", "비서", "투자",   "가계부",
-                                                "웹툰",     "게임", "AI 비용"};
+        std::vector<std::string> pages = {"대시보드", "비서", "투자", "가계부", "웹툰", "게임", "AI 비용"};
+        // PAGES (comma-separated labels) narrows the round to some pages, to tell which one grows.
+        if (const char* only = std::getenv("PAGES"); only && *only) {
+            pages.clear();
+            std::istringstream list(only);
+            for (std::string label; std::getline(list, label, ',');)
+                pages.push_back(label);
+        }
         const std::vector<std::string> chats = {"점심 김밥 6500원 썼어", "오늘 뭐 하면 좋을까?",
                                                 "커피 4800원", "요즘 잠을 잘 못 자",
                                                 "이번 달 식비 얼마나 썼어?"};

@@ -1,4 +1,15 @@
-import { type MouseEvent, type ReactNode, type RefObject, memo, useEffect, useMemo, useRef } from 'react';
+import {
+  type MouseEvent,
+  type ReactNode,
+  type RefObject,
+  memo,
+  useEffect,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  useState,
+} from 'react';
+import { Button } from '../foundation/Button';
 import { Chip } from '../foundation/Chip';
 import { Mascot } from '../foundation/Mascot';
 import { openLink } from '../foundation/host';
@@ -11,6 +22,13 @@ import type { AssistantTurn, Turn } from './turns';
 import type { CardResult } from './useConversation';
 
 export const SUGGESTIONS = ['뭐해', '오늘 운동 뭐 하지?', '야식 먹어도 돼?', '요즘 너무 피곤해'] as const;
+
+/**
+ * How many of a conversation's latest turns are drawn, and how many more each press of "earlier" adds.
+ * The mini window is hidden, never closed, so its conversation keeps every turn said in it for as long
+ * as the app runs; drawing them all would keep their elements, pictures and cards alive and growing.
+ */
+export const RECENT_TURNS = 40;
 
 export interface TurnHandlers {
   onDecide: (actionId: string, decision: Decision) => CardResult;
@@ -29,6 +47,7 @@ export interface MessageAreaProps extends TurnHandlers {
 export function MessageArea({ turns, loading, vocative, onSuggest, ...handlers }: MessageAreaProps) {
   const end = useRef<HTMLDivElement>(null);
   const area = useRef<HTMLDivElement>(null);
+  const { drawn, earlier, showEarlier } = useRecentTurns(turns, area);
   // Cards are drawn against the clock of the last change to the conversation, never a ticking one.
   const now = useMemo(() => Date.now(), [turns]);
 
@@ -41,6 +60,13 @@ export function MessageArea({ turns, loading, vocative, onSuggest, ...handlers }
 
   return (
     <div ref={area} className="chat__messages selectable">
+      {earlier > 0 ? (
+        <div className="chat__earlier">
+          <Button variant="weak" onClick={showEarlier}>
+            이전 대화 {Math.min(earlier, RECENT_TURNS)}개 더 보기
+          </Button>
+        </div>
+      ) : null}
       {!loading && turns.length === 0 ? (
         <>
           <div className="chat__row">
@@ -57,7 +83,7 @@ export function MessageArea({ turns, loading, vocative, onSuggest, ...handlers }
           </div>
         </>
       ) : (
-        turns.map((turn) =>
+        drawn.map((turn) =>
           turn.role === 'user' ? (
             <UserRow key={turn.key} text={turn.text} />
           ) : (
@@ -68,6 +94,35 @@ export function MessageArea({ turns, loading, vocative, onSuggest, ...handlers }
       <div ref={end} className="chat__end" />
     </div>
   );
+}
+
+/**
+ * The conversation's latest turns, `RECENT_TURNS` more each time the user asks for earlier ones. New
+ * turns push the oldest drawn ones out, so what is drawn stays the same size however long the
+ * conversation gets; another conversation starts again from its latest turns. Earlier turns appear
+ * above what the user reads without moving it.
+ */
+function useRecentTurns(turns: Turn[], area: RefObject<HTMLDivElement | null>) {
+  const first = turns[0]?.key;
+  const [span, setSpan] = useState({ first, size: RECENT_TURNS });
+  if (span.first !== first) setSpan({ first, size: RECENT_TURNS });
+  const start = Math.max(0, turns.length - span.size);
+  const drawn = useMemo(() => (start > 0 ? turns.slice(start) : turns), [turns, start]);
+  const heightBefore = useRef<number | null>(null);
+
+  useLayoutEffect(() => {
+    const element = area.current;
+    if (!element || heightBefore.current === null) return;
+    element.scrollTop += element.scrollHeight - heightBefore.current;
+    heightBefore.current = null;
+  }, [span.size, area]);
+
+  function showEarlier() {
+    heightBefore.current = area.current?.scrollHeight ?? null;
+    setSpan({ first, size: span.size + RECENT_TURNS });
+  }
+
+  return { drawn, earlier: start, showEarlier };
 }
 
 /**

@@ -13,6 +13,30 @@
 
 namespace neugeut::host::gtk {
 
+namespace {
+
+using MemoryPressurePtr =
+    std::unique_ptr<WebKitMemoryPressureSettings, decltype(&webkit_memory_pressure_settings_free)>;
+
+// By default a web process measures itself against the machine's memory (up to 3 GB) and releases
+// nothing until it is resident in a third of that. Over a long session of page changes and chats the
+// screens' process then grows by hundreds of MiB of garbage and caches that its script heap does not
+// count and collects only now and then. Measured against 500 MB of resident memory (which counts the
+// shared libraries: a settled main window with every page visited is about 300 MB of it), it releases
+// its caches from 300 MB and collects its garbage at once from 400 MB. The kill threshold stays unset:
+// a window is never taken away for its memory.
+MemoryPressurePtr screens_memory_pressure() {
+    MemoryPressurePtr settings(webkit_memory_pressure_settings_new(), &webkit_memory_pressure_settings_free);
+    webkit_memory_pressure_settings_set_memory_limit(settings.get(), 500);
+    // The strict one first: the conservative threshold must stay below it, whose default is 0.5.
+    webkit_memory_pressure_settings_set_strict_threshold(settings.get(), 0.8);
+    webkit_memory_pressure_settings_set_conservative_threshold(settings.get(), 0.6);
+    webkit_memory_pressure_settings_set_poll_interval(settings.get(), 10);
+    return settings;
+}
+
+} // namespace
+
 GtkShellOptions GtkShellOptions::for_user(std::string content_security_policy) {
     const std::string identifier(identity::IDENTIFIER);
     return {
@@ -198,18 +222,23 @@ void GtkShell::restart() {
     (void)quit(0);
 }
 
-GObjectPtr<WebKitWebContext> GtkShell::context_storing_under(const char* folder) const {
+GObjectPtr<WebKitWebContext> GtkShell::context_storing_under(const char* folder,
+                                                             WebKitMemoryPressureSettings* memory) const {
     const auto data = m_options.data_dir / folder;
     const auto cache = m_options.cache_dir / folder;
     GObjectPtr<WebKitWebsiteDataManager> manager(webkit_website_data_manager_new(
         "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
-    return GObjectPtr<WebKitWebContext>(webkit_web_context_new_with_website_data_manager(manager.get()));
+    if (!memory)
+        return GObjectPtr<WebKitWebContext>(webkit_web_context_new_with_website_data_manager(manager.get()));
+    return GObjectPtr<WebKitWebContext>(
+        WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager.get(),
+                                        "memory-pressure-settings", memory, nullptr)));
 }
 
 WebKitWebContext* GtkShell::screens_context() {
     if (m_screens_context)
         return m_screens_context.get();
-    m_screens_context = context_storing_under("screens");
+    m_screens_context = context_storing_under("screens", screens_memory_pressure().get());
     auto* context = m_screens_context.get();
     // The pages come from memory; a browser-sized cache would only hold copies of them.
     webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);

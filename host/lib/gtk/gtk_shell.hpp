@@ -112,7 +112,9 @@ class GtkShell final : public Shell, WindowSystem, Opener, ProcessControl {
   private:
     GtkShell(GtkShellOptions options, Rendering rendering);
     // A web context keeping its storage and caches in `folder` of the data and cache directories.
-    GObjectPtr<WebKitWebContext> context_storing_under(const char* folder) const;
+    // `memory`: how its web processes release memory; null leaves WebKit's own settings.
+    GObjectPtr<WebKitWebContext> context_storing_under(const char* folder,
+                                                       WebKitMemoryPressureSettings* memory = nullptr) const;
     WebKitWebContext* screens_context();
     WebKitWebContext* external_context();
 

@@ -6,15 +6,8 @@
 //
 // Environment: NEUGEUT_SERVICE_BIN (the local service), BENCH_READ_MS (the pause after the dashboard and
 // between pages, default 3000 and 500).
-import { spawn } from 'node:child_process';
-import { mkdtempSync, readFile, rmSync } from 'node:fs';
-import { createServer } from 'node:http';
-import { createInterface } from 'node:readline';
-import { tmpdir } from 'node:os';
-import { extname, join, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { chromium } from 'playwright-core';
-import { build } from 'vite';
+import { withSignedInPage } from './screensAndService.mjs';
 
 const repo = fileURLToPath(new URL('../../../', import.meta.url));
 const readMs = Number(process.env.BENCH_READ_MS ?? 3000);
@@ -25,40 +18,6 @@ const median = (values) => {
   const middle = Math.floor(sorted.length / 2);
   return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
 };
-
-// The built screens, served the way the host serves them: a file by its path, else the main page.
-const types = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css',
-  '.woff2': 'font/woff2', '.webp': 'image/webp', '.svg': 'image/svg+xml', '.png': 'image/png' };
-function serve(folder) {
-  const root = resolve(folder);
-  const server = createServer((request, response) => {
-    const path = decodeURIComponent(new URL(request.url ?? '/', 'http://x').pathname);
-    let file = resolve(root, `.${path}`);
-    if (!file.startsWith(root + sep) || extname(path) === '') file = join(root, 'index.html');
-    readFile(file, (error, body) => {
-      if (error) return response.writeHead(404).end();
-      response.writeHead(200, { 'content-type': types[extname(file)] ?? 'application/octet-stream' });
-      response.end(body);
-    });
-  });
-  return new Promise((started) => server.listen(0, '127.0.0.1', () => started(server)));
-}
-
-function startService(dataDir, siteUrl) {
-  const child = spawn(process.env.NEUGEUT_SERVICE_BIN,
-    ['--port', '0', '--data-dir', dataDir, '--seed-demo', '--sample-data', '--site-url', siteUrl],
-    { stdio: ['ignore', 'pipe', 'pipe'] });
-  return new Promise((started, failed) => {
-    let demo = null;
-    createInterface({ input: child.stdout }).on('line', (line) => {
-      const account = /^demo-account email=(\S+) password=(\S+)$/.exec(line);
-      if (account) demo = { email: account[1], password: account[2] };
-      const listening = /^listening on (http:\/\/\S+)$/.exec(line);
-      if (listening) started({ child, url: listening[1], demo });
-    });
-    child.once('exit', (code) => failed(new Error(`the service ended with ${code}`)));
-  });
-}
 
 // In the page: presses the sidebar's button for `label` and answers the milliseconds until the page is
 // drawn: its content in place, nothing left loading, every picture decoded, the typeface's pieces loaded,
@@ -84,25 +43,7 @@ async function visit(page, label) {
   }, label);
 }
 
-const scratch = mkdtempSync(join(tmpdir(), 'neugeut-page-visits-'));
-let server;
-let service;
-let browser;
-try {
-  const outDir = join(scratch, 'dist');
-  server = await serve(outDir);
-  const screensUrl = `http://127.0.0.1:${server.address().port}/`;
-  service = await startService(join(scratch, 'data'), screensUrl.slice(0, -1));
-  process.env.VITE_SUPABASE_URL = service.url;
-  await build({ configFile: join(repo, 'vite.config.ts'), logLevel: 'warn', build: { outDir, emptyOutDir: true } });
-
-  browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox', '--disable-gpu'] });
-  const page = await browser.newPage({ viewport: { width: 1280, height: 820 } });
-  await page.goto(screensUrl);
-  await page.getByLabel('이메일').fill(service.demo.email);
-  await page.getByLabel('비밀번호').fill(service.demo.password);
-  await page.getByRole('button', { name: '로그인' }).click();
-  await page.locator('nav[aria-label="페이지"]').waitFor();
+await withSignedInPage(repo, 'page-visits', async ({ page, service }) => {
   const labels = await page.locator('nav[aria-label="페이지"] button').allTextContents();
   const [start, ...others] = labels.map((label) => label.trim());
   // What the main window fetches ahead, while the user reads the dashboard.
@@ -142,9 +83,4 @@ try {
   const againMedian = median(Object.values(again));
   console.log(`medians over the pages: first ${firstMedian.toFixed(0)} ms, again ${againMedian.toFixed(0)} ms, ` +
     `ratio of medians ${(firstMedian / againMedian).toFixed(2)}, median ratio ${median(ratios).toFixed(2)} (goal <= 1.5)`);
-} finally {
-  await browser?.close();
-  server?.close();
-  service?.child.kill('SIGTERM');
-  rmSync(scratch, { recursive: true, force: true });
-}
+});
