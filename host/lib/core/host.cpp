@@ -147,15 +147,13 @@ void Host::shortcut_event(const Shortcut& shortcut, KeyState state) {
 
 void Host::toggle_mini_window() {
     auto& windows = m_shell.windows();
-    const bool existed = windows.find(WindowLabel::Mini) != nullptr;
-    if (!tray::toggle_mini_window(windows))
-        return;
     // A window shown again keeps its page, and WebKit does not always tell that page it is visible again;
     // the screens put the keyboard in the field they are called up for. A window made just now focuses
     // its field as its page starts.
-    auto* mini = windows.find(WindowLabel::Mini);
-    if (existed && mini && mini->is_visible().value_or(false))
-        mini->send_event(WINDOW_SHOWN_EVENT, nlohmann::json({{"label", "mini"}}).dump());
+    if (auto toggled = tray::toggle_mini_window(windows); toggled && *toggled == tray::MiniToggled::Shown) {
+        if (auto* mini = windows.find(WindowLabel::Mini))
+            mini->send_event(WINDOW_SHOWN_EVENT, nlohmann::json({{"label", "mini"}}).dump());
+    }
 }
 
 void Host::bridge_call(WindowLabel label, std::string_view page_address, std::string_view message,

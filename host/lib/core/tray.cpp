@@ -36,19 +36,22 @@ void recall_main_window(WindowSystem& windows) {
     (void)main->focus();
 }
 
-Result<void> toggle_mini_window(WindowSystem& windows) {
+Result<MiniToggled> toggle_mini_window(WindowSystem& windows) {
     auto* mini = windows.find(WindowLabel::Mini);
     if (!mini) {
         // A new window is visible and focused at once.
         NEUGEUT_TRY(windows.create(window_set::mini_window()));
-        return {};
+        return MiniToggled::Created;
     }
     // 1. A visible window that has the focus is put away.
-    if (NEUGEUT_TRY(mini->is_visible()) && NEUGEUT_TRY(mini->has_focus()))
-        return mini->hide();
+    if (NEUGEUT_TRY(mini->is_visible()) && NEUGEUT_TRY(mini->has_focus())) {
+        NEUGEUT_TRY(mini->hide());
+        return MiniToggled::PutAway;
+    }
     // 2. A hidden one, or one the user has left for another window, comes to the front.
     NEUGEUT_TRY(mini->show());
-    return mini->focus();
+    NEUGEUT_TRY(mini->focus());
+    return MiniToggled::Shown;
 }
 
 } // namespace neugeut::host::tray

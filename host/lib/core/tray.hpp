@@ -29,8 +29,11 @@ inline constexpr std::string_view NO_TRAY_LINE =
 // failed, and failures are not reported.
 void recall_main_window(WindowSystem& windows);
 
+// What a press of the assistant shortcut did to the assistant window.
+enum class MiniToggled { Created, PutAway, Shown };
+
 // Brings the assistant window `mini` to the front, or puts it away when it already has the focus; creates
 // it the first time. Never restores a minimised assistant window.
-Result<void> toggle_mini_window(WindowSystem& windows);
+Result<MiniToggled> toggle_mini_window(WindowSystem& windows);
 
 } // namespace neugeut::host::tray

@@ -202,6 +202,9 @@ TEST(MiniToggle, ThreePressesCreateHideAndShowTheSameWindow) {
     EXPECT_EQ(f.shell.take_calls(),
               (Calls{"create mini app://localhost/", "is_visible mini", "has_focus mini", "hide mini",
                      "is_visible mini", "show mini", "focus mini"}));
+    // Only the window shown again hears it (a new one focuses its field as its page starts).
+    EXPECT_EQ(f.shell.events(WindowLabel::Mini),
+              std::vector<std::string>{R"(window-shown {"label":"mini"})"});
 }
 
 TEST(Shortcut, OnlyAPressOfExactlyTheAssistantShortcutTogglesTheMiniWindow) {
