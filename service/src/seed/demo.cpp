@@ -6,6 +6,8 @@
 #include "crypto.hpp"
 #include "db/migrations.hpp"
 #include "db/schema.hpp"
+#include "functions/chat/records/intents.hpp"
+#include "functions/chat/records/numbers.hpp"
 #include "functions/game/game_catalog.hpp"
 #include "functions/market/instrument_catalog.hpp"
 #include "functions/market/market.hpp"
@@ -126,7 +128,8 @@ struct Seeder {
             auto target = std::llround(content.at("diet").at("profile").at("target_kcal").get<double>());
             story["meals_yesterday"] =
                 fill_places(meals.at(kcal <= target ? "under" : "over"),
-                            {{"kcal", grouped(kcal)}, {"over", grouped(kcal - target)}});
+                            {{"kcal", functions::number_text(double(kcal), 0)},
+                             {"over", functions::number_text(double(kcal - target), 0)}});
         }
 
         int workouts = 0;
@@ -149,7 +152,7 @@ struct Seeder {
                                                                         : "flat"),
                                              {{"pct", pct}});
 
-        std::string weekday = weekday_of(day(days_ago)), titles;
+        std::string weekday = functions::weekday_key_of(day(days_ago)), titles;
         for (const auto& webtoon : content.at("webtoons")) {
             const auto& days = webtoon.at("days");
             if (webtoon.at("status") == "reading" &&
@@ -174,7 +177,8 @@ struct Seeder {
             if (line.at("category") == "식비")
                 budget = line.at("monthly_krw");
         story["food_budget"] =
-            fill_places(phrases.at("food_budget"), {{"budget", grouped(budget)}, {"spent", grouped(spent)}});
+            fill_places(phrases.at("food_budget"), {{"budget", functions::number_text(double(budget), 0)},
+                                                    {"spent", functions::number_text(double(spent), 0)}});
         return story;
     }
 

@@ -1,6 +1,8 @@
 // demo.json, the demo account's content: every entry carries what the seeding reads, relative days and
 // times are well formed, what it refers to (instruments) exists, and its reports' places have phrases.
 
+#include "functions/chat/records/intents.hpp"
+#include "functions/chat/records/numbers.hpp"
 #include "functions/game/game_catalog.hpp"
 #include "functions/market/instrument_catalog.hpp"
 #include "seed/demo_content.hpp"
@@ -151,15 +153,16 @@ TEST(DemoContent, ReportPlacesAndSaleReasonsHaveTheirPhrases) {
 }
 
 TEST(DemoStory, FillsPlacesWithGroupedFiguresAndWeekdays) {
+    // The figures and weekdays the reports are filled with, as the seeding writes them.
     const struct {
         std::int64_t number;
         const char* text;
     } numbers[] = {{0, "0"}, {999, "999"}, {1710, "1,710"}, {-2200, "-2,200"}, {1234567, "1,234,567"}};
     for (const auto& c : numbers)
-        EXPECT_EQ(seed::grouped(c.number), c.text);
-    EXPECT_EQ(seed::weekday_of("1970-01-01"), "thu");
-    EXPECT_EQ(seed::weekday_of("2026-10-21"), "wed");
-    EXPECT_EQ(seed::weekday_of("2026-10-25"), "sun");
+        EXPECT_EQ(functions::number_text(double(c.number), 0), c.text);
+    EXPECT_EQ(functions::weekday_key_of("1970-01-01"), "thu");
+    EXPECT_EQ(functions::weekday_key_of("2026-10-21"), "wed");
+    EXPECT_EQ(functions::weekday_key_of("2026-10-25"), "sun");
     EXPECT_EQ(seed::fill_places("어제는 {kcal}kcal, {unknown} 그대로", {{"kcal", "1,710"}}),
               "어제는 1,710kcal, {unknown} 그대로");
     EXPECT_EQ(seed::fill_places("{a}{a} {", {{"a", "x"}}), "xx {");

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,9 +32,10 @@ struct Clause {
     bool question = false;
 
     bool has(std::u32string_view needle) const { return lower.find(needle) != std::u32string::npos; }
-    bool has_any(Words needles) const {
+    bool has_any(std::span<const std::u32string_view> needles) const {
         return std::any_of(needles.begin(), needles.end(), [this](auto n) { return has(n); });
     }
+    bool has_any(Words needles) const { return has_any(std::span(needles.begin(), needles.end())); }
     bool has_word(Words keywords) const {
         for (const auto& w : words)
             for (auto k : keywords)

@@ -9,6 +9,13 @@
 
 namespace neugeut::service::functions::reading {
 
+namespace {
+
+// The ways people name their payday, asked about ("월급날이 언제였지?") or told ("나 월급날 25일이야").
+constexpr std::u32string_view PAYDAY_WORDS[] = {U"월급날", U"월급 날", U"월급일", U"급여일"};
+
+} // namespace
+
 std::optional<Intent> read_question(const Clause& clause, std::string_view today) {
     if (!clause.question)
         return std::nullopt;
@@ -21,7 +28,7 @@ std::optional<Intent> read_question(const Clause& clause, std::string_view today
     using T = QuestionIntent::Topic;
     QuestionIntent question;
     question.day = std::string(today);
-    if (clause.has_any({U"월급날", U"월급 날"})) {
+    if (clause.has_any(PAYDAY_WORDS)) {
         question.topic = T::Payday;
         return question;
     }
@@ -98,7 +105,7 @@ std::optional<Intent> read_question(const Clause& clause, std::string_view today
 }
 
 std::optional<Intent> read_payday(const Clause& clause) {
-    if (!clause.has_any({U"월급날", U"월급 날", U"월급일", U"급여일"}))
+    if (!clause.has_any(PAYDAY_WORDS))
         return std::nullopt;
     for (const auto& n : clause.numbers)
         if (n.suffix_starts(U"일") && n.value >= 1 && n.value <= 31 && n.value == static_cast<int>(n.value))
