@@ -320,7 +320,7 @@ ApiResult<std::string> revert_action(Executor& executor, const Caller& caller, c
     // 1. Only an applied action of an undoable kind, 2. within the undo window.
     if (action->status != "applied")
         return action->status;
-    if (!UNDOABLE.count(action->kind))
+    if (!is_undoable(action->kind))
         return std::string("not_revertible");
     auto decided = parse_instant(action->decided_at);
     if (!decided || executor.clock().now() - *decided >= UNDO_WINDOW)
@@ -435,6 +435,10 @@ ApiResult<json> search_instruments(Executor& executor, const Caller& caller, std
         results.push_back(std::move(row));
     }
     return results;
+}
+
+bool is_undoable(const std::string& kind) {
+    return UNDOABLE.count(kind) > 0;
 }
 
 const std::map<std::string, Procedure>& procedures() {

@@ -36,6 +36,8 @@ const std::map<std::string, Procedure>& procedures();
 // How long a proposal waits for the user, and how long an applied action can be undone.
 constexpr Millis PROPOSAL_LIFETIME = 24LL * 60 * 60 * 1000;
 constexpr Millis UNDO_WINDOW = 10LL * 60 * 1000;
+// Whether an applied action of this kind can be undone (its record taken out again).
+bool is_undoable(const std::string& kind);
 
 struct Proposal {
     std::string kind;

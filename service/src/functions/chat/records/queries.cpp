@@ -5,6 +5,7 @@
 #include "functions/chat/records/summaries.hpp"
 #include "functions/korean.hpp"
 #include "functions/market/instrument_catalog.hpp"
+#include "rpc/procedures.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -274,14 +275,14 @@ ApiResult<std::optional<RecordRef>> newest_record(db::Database& db, const std::s
 ApiResult<std::optional<AppliedAction>> last_undoable_action(db::Database& db, const std::string& user,
                                                              const std::string& since) {
     std::optional<AppliedAction> found;
-    NEUGEUT_TRY(
-        each_row(db,
-                 "SELECT id, summary FROM pending_actions WHERE user_id = ? AND status = 'applied' AND "
-                 "auto AND decided_at >= ? AND kind IN ('meal_log', 'ledger_entry', 'workout_log', "
-                 "'weight_log', 'webtoon_save') ORDER BY decided_at DESC, id DESC LIMIT 1",
-                 {user, since}, [&](db::Statement& row) {
-                     found = AppliedAction{text_of(row, 0), text_of(row, 1)};
-                 }));
+    // The few applied in the undo window, newest first; the first whose kind the undo takes back.
+    NEUGEUT_TRY(each_row(db,
+                         "SELECT id, summary, kind FROM pending_actions WHERE user_id = ? AND status = "
+                         "'applied' AND auto AND decided_at >= ? ORDER BY decided_at DESC, id DESC",
+                         {user, since}, [&](db::Statement& row) {
+                             if (!found && rpc::is_undoable(text_of(row, 2)))
+                                 found = AppliedAction{text_of(row, 0), text_of(row, 1)};
+                         }));
     return found;
 }
 
