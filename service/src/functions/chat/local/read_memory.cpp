@@ -97,16 +97,17 @@ std::u32string dated(std::u32string text, std::string_view today) {
     std::size_t end = day->at + day->length;
     while (end < text.size() && (text[end] == U'에' || text[end] == U'은' || text[end] == U'는'))
         ++end;
-    std::string date = month_day(day->day) + "(" + weekday_label(weekday_key_of(day->day)) + ")";
-    text = text.substr(0, day->at) + decode_utf8(date) + text.substr(end);
+    const std::u32string date =
+        decode_utf8(month_day(day->day) + "(" + weekday_label(weekday_key_of(day->day)) + ")");
+    text = text.substr(0, day->at) + date + text.substr(end);
     for (std::u32string_view me : {U"나 ", U"난 ", U"내가 ", U"저 "})
         if (std::u32string_view(text).starts_with(me))
             text.erase(0, me.size());
     // The date goes first, as the plans are looked up by it.
-    auto at = text.find(decode_utf8(date));
+    auto at = text.find(date);
     if (at != 0 && at != std::u32string::npos) {
-        std::u32string rest = text.substr(0, at) + text.substr(at + decode_utf8(date).size());
-        text = decode_utf8(date) + U" " + decode_utf8(tidy(encode_utf8(rest)));
+        std::u32string rest = text.substr(0, at) + text.substr(at + date.size());
+        text = date + U" " + decode_utf8(tidy(encode_utf8(rest)));
     }
     return text;
 }
