@@ -93,6 +93,15 @@ describe('appInfo', () => {
   it('has none outside the host', async () => {
     await expect(appInfo()).resolves.toBeNull();
   });
+
+  it('reads what the host placed on the bridge without asking, and checks its shape the same way', async () => {
+    const invoke = vi.fn(() => Promise.resolve(info));
+    window.__neugeut = { label: 'main', appInfo: info, invoke, listen: () => () => {} };
+    await expect(appInfo()).resolves.toEqual(info);
+    window.__neugeut = { label: 'main', appInfo: { ...info, serviceUrl: 'http://example.com' }, invoke, listen: () => () => {} };
+    await expect(appInfo()).resolves.toBeNull();
+    expect(invoke).not.toHaveBeenCalled();
+  });
 });
 
 describe('hostServiceUrl', () => {

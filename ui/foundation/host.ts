@@ -101,9 +101,11 @@ export function hostServiceUrl(): string | null {
 }
 
 // The host's application info, or null outside the host, on a failed call or on an answer of the
-// wrong shape.
+// wrong shape. The host puts it on the bridge before the page's scripts run; only an older host is asked.
 export async function appInfo(): Promise<AppInfo | null> {
   if (!isInHost()) return null;
+  const placed = bridge()?.appInfo;
+  if (placed !== undefined) return isAppInfo(placed) ? placed : null;
   try {
     const answer = await invoke('app_info');
     return isAppInfo(answer) ? answer : null;
