@@ -1,5 +1,6 @@
 import react from '@vitejs/plugin-react';
 import { configDefaults, defineConfig } from 'vitest/config';
+import { tokenSheetPlugin } from './ui/foundation/tokenSheet.ts';
 import { typefacePlugin } from './ui/foundation/typeface.ts';
 
 // The daily area's rules turn instants into the device's days. Its rule tests run once in each of two
@@ -14,7 +15,7 @@ export default defineConfig({
   root: 'ui',
   // Absolute asset paths: the consent page is opened at /oauth/consent, where relative paths would break.
   base: '/',
-  plugins: [react(), typefacePlugin()],
+  plugins: [react(), typefacePlugin(), tokenSheetPlugin()],
   build: {
     outDir: 'dist',
     emptyOutDir: true,

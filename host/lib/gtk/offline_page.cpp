@@ -9,29 +9,18 @@ namespace neugeut::host::gtk {
 
 namespace {
 
-// The screens' tokens this page uses, under the screens' own names, and the centred message of their
-// single-message screens. Reloading a page WebKit put in place of a failed one loads the address that
-// failed, so the button needs no address of its own.
-constexpr std::string_view PAGE_BEFORE_PICTURE = R"HTML(<!doctype html>
+// The centred message of the screens' single-message screens, in their tokens (the sheet the screens'
+// build writes goes in front). Reloading a page WebKit put in place of a failed one loads the address
+// that failed, so the button needs no address of its own.
+constexpr std::string_view PAGE_HEAD = R"HTML(<!doctype html>
 <html lang="ko">
 <head>
 <meta charset="utf-8">
 <title>영상을 불러오지 못했어요</title>
 <style>
-:root {
-  --color-primary: #2563c9;
-  --color-primary-pressed: #2257ad;
-  --color-on-primary: #f6f0e7;
-  --color-text: #18263b;
-  --color-text-secondary: #565f6b;
-  --color-bg: #f6f0e7;
-  --space-sm: 12px;
-  --space-md: 16px;
-  --space-lg: 20px;
-  --space-xl: 24px;
-  --radius-lg: 16px;
-}
-*, *::before, *::after { box-sizing: border-box; }
+)HTML";
+
+constexpr std::string_view PAGE_STYLE_AND_BODY = R"HTML(*, *::before, *::after { box-sizing: border-box; }
 html { height: 100%; }
 body { min-height: 100%; margin: 0; }
 body {
@@ -87,35 +76,48 @@ document.getElementById('again').addEventListener('click', (event) => {
 </html>
 )HTML";
 
+constexpr const char* SCREENS = "/app/neugeut/desktop/screens/";
+
+// A file of the screens' build, as bytes; empty when the bundle has no such file.
+std::string screens_file(const std::string& name) {
+    GBytes* bytes = g_resource_lookup_data(neugeut_screens_get_resource(), (SCREENS + name).c_str(),
+                                           G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+    if (!bytes)
+        return {};
+    gsize size = 0;
+    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    std::string file(data, size);
+    g_bytes_unref(bytes);
+    return file;
+}
+
 // The mascot the screens show when something failed, inline: the video window cannot load the
 // application's own files. Empty if the screens' bundle has no such picture.
 std::string failed_mascot_data_address() {
-    static constexpr const char* ASSETS = "/app/neugeut/desktop/screens/assets/";
-    GResource* screens = neugeut_screens_get_resource();
-    char** names = g_resource_enumerate_children(screens, ASSETS, G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+    const std::string assets = std::string(SCREENS) + "assets/";
+    char** names = g_resource_enumerate_children(neugeut_screens_get_resource(), assets.c_str(),
+                                                 G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
     std::string address;
     for (char** name = names; name && *name && address.empty(); ++name) {
         const std::string_view file(*name);
         // The build names the picture with a hash of its content.
         if (!file.starts_with("casual_doomed-") || !file.ends_with(".webp"))
             continue;
-        GBytes* bytes = g_resource_lookup_data(screens, (std::string(ASSETS) + *name).c_str(),
-                                               G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
-        if (!bytes)
+        const std::string picture = screens_file("assets/" + std::string(file));
+        if (picture.empty())
             continue;
-        gsize size = 0;
-        const auto* data = static_cast<const guchar*>(g_bytes_get_data(bytes, &size));
-        gchar* encoded = g_base64_encode(data, size);
+        gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(picture.data()), picture.size());
         address = std::string("data:image/webp;base64,") + encoded;
         g_free(encoded);
-        g_bytes_unref(bytes);
     }
     g_strfreev(names);
     return address;
 }
 
 std::string build_page() {
-    std::string page(PAGE_BEFORE_PICTURE);
+    std::string page(PAGE_HEAD);
+    page += screens_file("tokens.css");
+    page += PAGE_STYLE_AND_BODY;
     if (const auto picture = failed_mascot_data_address(); !picture.empty())
         page += "<img src=\"" + picture + "\" alt=\"\">\n";
     page += PAGE_AFTER_PICTURE;

@@ -393,15 +393,17 @@ TEST_F(HostWindows, AVideoThatCannotBeReachedShowsTheApplicationsOwnPageWhoseBut
             ASSERT_TRUE((*created)->navigate(address));
         }
         ASSERT_TRUE(offline_page_shown());
-        // Korean only, the screens' mascot, and the address that failed kept for trying again.
-        EXPECT_EQ(
-            eval(WindowLabel::Video, R"JS(
+        // Korean only, the screens' mascot and tokens, and the address that failed kept for trying again.
+        EXPECT_EQ(eval(WindowLabel::Video, R"JS(
             const picture = document.querySelector('img');
             await picture.decode();
             return [document.documentElement.lang, document.querySelector('h1').textContent,
                     document.querySelector('button').textContent, /[A-Za-z]/.test(document.body.innerText),
-                    picture.naturalWidth > 0, location.href];)JS"),
-            nlohmann::json({"ko", "영상을 불러오지 못했어요", "다시 시도", false, true, address}).dump());
+                    picture.naturalWidth > 0,
+                    /^#[0-9a-f]{6}$/.test(getComputedStyle(document.documentElement).getPropertyValue('--color-primary').trim()),
+                    location.href];)JS"),
+                  nlohmann::json({"ko", "영상을 불러오지 못했어요", "다시 시도", false, true, true, address})
+                      .dump());
     }
     ASSERT_TRUE(driver::save_snapshot(*running.shell, WindowLabel::Video, OUTPUT_DIR / "video-offline.png"));
 
