@@ -228,8 +228,7 @@ int main(int argc, char** argv) {
     if (!mkdtemp(directory.data()))
         return 1;
 
-    std::mutex host_mutex;
-    Host* reports_to = nullptr;
+    ServiceReports reports;
     std::atomic<int> restarts = 0;
     auto plan = local_service::plan(linux_system::free_port().value(), NEUGEUT_SERVICE_BIN,
                                     fs::path(directory) / "service");
@@ -242,9 +241,7 @@ int main(int argc, char** argv) {
                                       [&](local_service::ServiceStatus status) {
                                           if (status.state == local_service::ServiceState::Up)
                                               ++restarts;
-                                          std::lock_guard lock(host_mutex);
-                                          if (reports_to)
-                                              reports_to->service_status_changed(std::move(status));
+                                          reports.status(std::move(status));
                                       },
                                   .restarts = {}});
     if (!service->wait_until_settled(60s))
@@ -264,10 +261,7 @@ int main(int argc, char** argv) {
     int exit_code = 0;
     {
         Host host(**shell, {}, nullptr, service->address());
-        {
-            std::lock_guard lock(host_mutex);
-            reports_to = &host;
-        }
+        reports.send_to(&host);
         if (auto started = (*shell)->start(host); !started || !*started)
             return 1;
         driver::wait_for_page(**shell, WindowLabel::Main, "app://localhost/");
@@ -301,7 +295,7 @@ int main(int argc, char** argv) {
                 user.ledger_entry(1000 + step);
             if (step % 7 == 3) {
                 const bool created = (*shell)->windows().find(WindowLabel::Mini) == nullptr;
-                (void)tray::toggle_mini_window((*shell)->windows());
+                host.tray_menu_item(tray::ITEM_MINI);
                 if (created)
                     driver::wait_for_page(**shell, WindowLabel::Mini, "app://localhost/");
                 if (driver::is_visible(**shell, WindowLabel::Mini)) {
@@ -340,8 +334,7 @@ int main(int argc, char** argv) {
                   << "  threads: " << samples.front().threads << " at the start, " << settled->threads
                   << " → " << last.threads << std::endl;
         exit_code = user.failures == 0 ? 0 : 2;
-        std::lock_guard lock(host_mutex);
-        reports_to = nullptr;
+        reports.send_to(nullptr);
     }
     service.reset();
     shell->reset();

@@ -43,11 +43,6 @@ std::filesystem::path user_data_dir() {
 
 int main(int, char** argv) {
     using namespace neugeut::host;
-    // The build's address is where the screens find the backend unless the host runs the local service
-    // elsewhere; the content rules follow whichever it is.
-    if (auto policy = content_security_policy(NEUGEUT_BACKEND_URL); !policy)
-        return start_failed(policy.error().message);
-
     // The system's certificate authorities only: the application trusts nothing a test would add.
     linux_system::LinuxUpdateSystem update_system({"/proc/self/exe", std::nullopt});
     updates::Updater updater(
@@ -68,12 +63,9 @@ int main(int, char** argv) {
         if (!(*shell)->claim_instance())
             return 0;
         // The screens were built for the local service: start it (or use one that already answers), keep
-        // it running, and stop it with the application. Until the host knows its address, the status
-        // reports have nowhere to go.
+        // it running, and stop it with the application.
         std::optional<std::string> service_address;
-        std::mutex reports_mutex;
-        Host* host_of_reports = nullptr;
-        std::vector<std::string> early_problems;
+        ServiceReports reports;
         // After what its reports use, so it stops before they go.
         std::unique_ptr<linux_system::LocalService> service;
         if (auto port = local_service::port_of(NEUGEUT_BACKEND_URL)) {
@@ -83,36 +75,22 @@ int main(int, char** argv) {
             auto plan = local_service::plan(*port, program.value_or(local_service::PROGRAM_NAME),
                                             user_data_dir() / "neugeut");
             service = std::make_unique<linux_system::LocalService>(
-                std::move(plan),
-                [&](std::string problem) {
-                    std::lock_guard lock(reports_mutex);
-                    if (host_of_reports)
-                        host_of_reports->report_problem(std::move(problem));
-                    else
-                        early_problems.push_back(std::move(problem));
-                },
+                std::move(plan), [&](std::string problem) { reports.problem(std::move(problem)); },
                 std::chrono::seconds(60),
-                linux_system::Supervision{.on_status =
-                                              [&](local_service::ServiceStatus status) {
-                                                  std::lock_guard lock(reports_mutex);
-                                                  if (host_of_reports)
-                                                      host_of_reports->service_status_changed(
-                                                          std::move(status));
-                                              },
-                                          .restarts = {}});
+                linux_system::Supervision{
+                    .on_status =
+                        [&](local_service::ServiceStatus status) { reports.status(std::move(status)); },
+                    .restarts = {}});
             service_address = service->address();
         }
+        // The build's address is where the screens find the backend unless the host runs the local
+        // service elsewhere; the content rules follow whichever it is.
         auto policy = content_security_policy(service_address.value_or(NEUGEUT_BACKEND_URL));
         if (!policy)
             return start_failed(policy.error().message);
         (*shell)->use_content_security_policy(*policy);
         Host host(**shell, neugeut::lol::start_watcher, &updater, service_address);
-        {
-            std::lock_guard lock(reports_mutex);
-            host_of_reports = &host;
-            for (auto& problem : early_problems)
-                host.report_problem(std::move(problem));
-        }
+        reports.send_to(&host);
         exit_code = host.run(std::cerr);
         restart = (*shell)->restart_requested();
         // The service stops before the host it reports to goes.

@@ -275,4 +275,28 @@ void Host::emit(std::string_view event, std::string payload_json) {
         });
 }
 
+void ServiceReports::problem(std::string message) {
+    std::lock_guard lock(m_mutex);
+    if (m_host)
+        m_host->report_problem(std::move(message));
+    else
+        m_early_problems.push_back(std::move(message));
+}
+
+void ServiceReports::status(local_service::ServiceStatus status) {
+    std::lock_guard lock(m_mutex);
+    if (m_host)
+        m_host->service_status_changed(std::move(status));
+}
+
+void ServiceReports::send_to(Host* host) {
+    std::lock_guard lock(m_mutex);
+    m_host = host;
+    if (!m_host)
+        return;
+    for (auto& message : m_early_problems)
+        m_host->report_problem(std::move(message));
+    m_early_problems.clear();
+}
+
 } // namespace neugeut::host

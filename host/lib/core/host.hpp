@@ -15,7 +15,9 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace neugeut::host {
 
@@ -97,6 +99,22 @@ class Host final : public ShellHandler, public lol::EventEmitter {
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     // Declared last so it stops first, while the state and the emitter it uses still exist.
     std::jthread m_watcher;
+};
+
+// Where the local service's reports go, from its own thread: the service starts before the host that shows
+// them exists (the host needs the service's address). Problems reported before then are kept for the
+// host; a status before then is dropped, since the host asks for the current one when it starts.
+class ServiceReports {
+  public:
+    void problem(std::string message);
+    void status(local_service::ServiceStatus status);
+    // From now on the reports go to `host`, the problems kept so far first; `nullptr` stops them.
+    void send_to(Host* host);
+
+  private:
+    std::mutex m_mutex;
+    Host* m_host = nullptr;
+    std::vector<std::string> m_early_problems;
 };
 
 } // namespace neugeut::host

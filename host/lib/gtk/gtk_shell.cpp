@@ -277,13 +277,17 @@ Result<Window*> GtkShell::create(const WindowSpec& spec) {
         window = std::move(m_prepared);
         window->reveal();
     } else {
-        auto* context = spec.page_kind == PageKind::Screens ? screens_context() : external_context();
-        auto* process_of = spec.page_kind == PageKind::Screens ? screens_view_to_share() : nullptr;
-        window = std::make_unique<GtkShellWindow>(*this, spec, context, process_of);
+        window = new_window(spec, Presence::Shown);
     }
     auto* created = window.get();
     m_windows[spec.label] = std::move(window);
     return static_cast<Window*>(created);
+}
+
+std::unique_ptr<GtkShellWindow> GtkShell::new_window(const WindowSpec& spec, Presence presence) {
+    auto* context = spec.page_kind == PageKind::Screens ? screens_context() : external_context();
+    auto* process_of = spec.page_kind == PageKind::Screens ? screens_view_to_share() : nullptr;
+    return std::make_unique<GtkShellWindow>(*this, spec, context, process_of, presence);
 }
 
 void GtkShell::prepare_after_first_load() {
@@ -315,11 +319,7 @@ gboolean GtkShell::on_prepare(gpointer self) noexcept {
         // Asked for before it was ready: it was made then, the usual way.
         if (shell->m_windows.contains(spec.label) || shell->m_quitting)
             return G_SOURCE_REMOVE;
-        auto* context =
-            spec.page_kind == PageKind::Screens ? shell->screens_context() : shell->external_context();
-        auto* process_of = spec.page_kind == PageKind::Screens ? shell->screens_view_to_share() : nullptr;
-        shell->m_prepared =
-            std::make_unique<GtkShellWindow>(*shell, spec, context, process_of, Presence::Hidden);
+        shell->m_prepared = shell->new_window(spec, Presence::Hidden);
     } catch (...) {
         // Not prepared: it is made when asked for.
     }

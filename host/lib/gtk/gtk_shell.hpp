@@ -123,6 +123,8 @@ class GtkShell final : public Shell, WindowSystem, Opener, ProcessControl {
     static void on_first_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) noexcept;
     static gboolean on_prepare(gpointer self) noexcept;
     WebKitWebView* screens_view_to_share();
+    // A window for `spec` in its kind's context, a screen window in the screens' shared web process.
+    std::unique_ptr<GtkShellWindow> new_window(const WindowSpec& spec, Presence presence);
 
     // Hands one user action to the handler, with what the desktop said about it.
     void deliver(const Interaction& interaction, const std::function<void(ShellHandler&)>& call);

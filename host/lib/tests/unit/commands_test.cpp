@@ -170,5 +170,30 @@ TEST(Commands, TheLocalServiceAddressAndStatus) {
     EXPECT_EQ(host.commands().call("service_status", {})->at("message"), gave_up);
 }
 
+// The service starts before the host exists: a problem it reports meanwhile reaches the host once the
+// reports are sent there, a status meanwhile is dropped (the screens ask for the current one), and after the
+// host is gone nothing goes anywhere.
+TEST(Commands, ServiceReportsWaitForTheHost) {
+    fake::FakeShell shell;
+    std::ostringstream errors;
+    ServiceReports reports;
+    reports.problem("로컬 서비스를 시작하지 못했어요: 먼저");
+    reports.status({local_service::ServiceState::Away, {}});
+    {
+        Host host(shell, {}, nullptr, "http://127.0.0.1:40123");
+        host.report_to(errors);
+        ASSERT_TRUE(host.build());
+        reports.send_to(&host);
+        reports.problem("로컬 서비스를 시작하지 못했어요: 나중");
+        shell.run_posted();
+        EXPECT_EQ(errors.str(),
+                  "로컬 서비스를 시작하지 못했어요: 먼저\n로컬 서비스를 시작하지 못했어요: 나중\n");
+        EXPECT_EQ(host.commands().call("service_status", {})->dump(), R"({"state":"up","message":null})");
+        reports.send_to(nullptr);
+    }
+    reports.problem("아무도 듣지 않아요");
+    reports.status({local_service::ServiceState::Away, {}});
+}
+
 } // namespace
 } // namespace neugeut::host

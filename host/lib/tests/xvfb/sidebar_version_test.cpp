@@ -200,8 +200,7 @@ struct SignedIn {
     std::string address;
     std::unique_ptr<GtkShell> shell;
     std::unique_ptr<Host> host;
-    std::mutex host_mutex;
-    Host* reports_to = nullptr;
+    ServiceReports reports;
     // Declared last, so it stops first, while the host it reports to still exists.
     std::unique_ptr<linux_system::LocalService> service;
 };
@@ -220,13 +219,10 @@ void sign_in(SignedIn& run, const std::string& name, const HostMaker& make_host,
     auto failure = std::make_shared<std::string>();
     run.service = std::make_unique<linux_system::LocalService>(
         plan, [failure](std::string problem) { *failure = problem; }, 30s,
-        linux_system::Supervision{.on_status =
-                                      [&run](local_service::ServiceStatus status) {
-                                          std::lock_guard lock(run.host_mutex);
-                                          if (run.reports_to)
-                                              run.reports_to->service_status_changed(std::move(status));
-                                      },
-                                  .restarts = std::move(setup.restarts)});
+        linux_system::Supervision{
+            .on_status =
+                [&run](local_service::ServiceStatus status) { run.reports.status(std::move(status)); },
+            .restarts = std::move(setup.restarts)});
     ASSERT_TRUE(run.service->wait_until_settled(30s)) << "the local service could not start: " << *failure;
     ASSERT_NE(run.service->port(), other_program.port);
     run.address = run.service->address();
@@ -244,10 +240,7 @@ void sign_in(SignedIn& run, const std::string& name, const HostMaker& make_host,
     run.shell = std::move(*created);
     auto& shell = *run.shell;
     run.host = make_host(shell, run.address);
-    {
-        std::lock_guard lock(run.host_mutex);
-        run.reports_to = run.host.get();
-    }
+    run.reports.send_to(run.host.get());
     auto started = shell.start(*run.host);
     ASSERT_TRUE(started && *started);
     ASSERT_TRUE(driver::wait_for_page(shell, WindowLabel::Main, "app://localhost/"));
