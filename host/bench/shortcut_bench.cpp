@@ -10,6 +10,7 @@
 #include "core/window_set.hpp"
 #include "gtk/driver.hpp"
 #include "lol/watcher.hpp"
+#include "process_tree.hpp"
 #include "tests/xvfb/window_requests.hpp"
 #include "tests/xvfb/x_desktop.hpp"
 
@@ -144,53 +145,6 @@ std::map<std::string, long> ticks_by_thread() {
     return ticks;
 }
 
-std::vector<pid_t> children_of(pid_t parent) {
-    std::vector<pid_t> children;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const auto name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        if (!std::getline(stat, line) || line.rfind(')') == std::string::npos)
-            continue;
-        std::istringstream rest(line.substr(line.rfind(')') + 2));
-        char state = 0;
-        pid_t ppid = 0;
-        rest >> state >> ppid;
-        if (ppid == parent && state != 'Z')
-            children.push_back(std::stoi(name));
-    }
-    return children;
-}
-
-// The memory a process and all its descendants hold: proportional (shared pages split among every process
-// on the machine that maps them, so it moves with what else runs) and private (their own pages only), in MiB.
-struct TreeMemory {
-    double pss_mib = 0;
-    double private_mib = 0;
-};
-
-TreeMemory tree_memory(pid_t root) {
-    long pss = 0;
-    long own = 0;
-    std::vector<pid_t> pending{root};
-    while (!pending.empty()) {
-        const pid_t pid = pending.back();
-        pending.pop_back();
-        std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
-        for (std::string line; std::getline(rollup, line);) {
-            if (line.starts_with("Pss:"))
-                pss += std::stol(line.substr(4));
-            else if (line.starts_with("Private_Clean:") || line.starts_with("Private_Dirty:"))
-                own += std::stol(line.substr(line.find(':') + 1));
-        }
-        for (pid_t child : children_of(pid))
-            pending.push_back(child);
-    }
-    return {double(pss) / 1024.0, double(own) / 1024.0};
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -250,14 +204,19 @@ int main(int argc, char** argv) {
     // Settled: the memory of the whole process tree (with BENCH_NO_PREPARED_WINDOW set and without, for
     // what preparing the window costs).
     driver::run_until([] { return false; }, 3s);
-    const auto settled = tree_memory(getpid());
+    bench::Memory settled;
+    for (pid_t pid : bench::tree_of(getpid())) {
+        const auto memory = bench::memory_of(pid);
+        settled.pss_mib += memory.pss_mib;
+        settled.private_mib += memory.private_mib;
+    }
     std::cout << std::fixed << "settled-memory-mib " << settled.pss_mib << " " << settled.private_mib
               << std::endl;
 
     // The first press shows the prepared window (or creates it). Its processor time, the host's and the web
     // process's, says what the wall time would be on a machine with nothing else to do.
     auto before = mini_area_on_screen();
-    const auto web_at_start = children_of(getpid());
+    const auto web_at_start = bench::children_of(getpid());
     const long host_ticks = cpu_ticks(getpid());
     long web_ticks = 0;
     for (pid_t pid : web_at_start)
@@ -271,7 +230,7 @@ int main(int argc, char** argv) {
     }
     const double tick_ms = 1000.0 / double(sysconf(_SC_CLK_TCK));
     long web_ticks_after = 0;
-    for (pid_t pid : children_of(getpid()))
+    for (pid_t pid : bench::children_of(getpid()))
         web_ticks_after += cpu_ticks(pid);
     std::cout << std::fixed << "created-ms " << *drawn - pressed << std::endl;
     std::cout << "created-cpu-ms " << double(cpu_ticks(getpid()) - host_ticks) * tick_ms << " "
@@ -315,7 +274,7 @@ int main(int argc, char** argv) {
     for (auto label : {WindowLabel::Mini, WindowLabel::Main})
         driver::request_close(shell, label);
     driver::run_until([] { return false; }, 3s);
-    const auto web = children_of(getpid());
+    const auto web = bench::children_of(getpid());
     const long host_before = cpu_ticks(getpid());
     long web_before = 0;
     for (pid_t pid : web)

@@ -6,6 +6,8 @@
 //
 // neugeut_soak MINUTES [KILL_EVERY_MINUTES]
 
+#include "process_tree.hpp"
+
 #include "core/content_rules.hpp"
 #include "core/host.hpp"
 #include "core/local_service.hpp"
@@ -53,48 +55,12 @@ struct Sample {
     long threads = 0;
     int processes = 0;
     // PSS by program name, to see which one grows.
-    std::map<std::string, double> pss_by_program;
+    std::map<std::string, double> pss_by_program = {};
 };
-
-// This process and every process below it.
-std::set<int> process_tree() {
-    std::map<int, int> parent_of;
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        const auto name = entry.path().filename().string();
-        if (name.empty() || !std::all_of(name.begin(), name.end(), ::isdigit))
-            continue;
-        std::ifstream stat(entry.path() / "stat");
-        std::string line;
-        if (!std::getline(stat, line))
-            continue;
-        // The command name may hold spaces and parentheses: the fields after it follow the last ')'.
-        std::istringstream rest(line.substr(line.rfind(')') + 2));
-        char state = 0;
-        int parent = 0;
-        rest >> state >> parent;
-        parent_of[std::stoi(name)] = parent;
-    }
-    std::set<int> tree{getpid()};
-    for (bool grew = true; grew;) {
-        grew = false;
-        for (const auto& [pid, parent] : parent_of)
-            if (tree.contains(parent) && tree.insert(pid).second)
-                grew = true;
-    }
-    return tree;
-}
-
-long field_of(const fs::path& file, std::string_view name) {
-    std::ifstream in(file);
-    for (std::string line; std::getline(in, line);)
-        if (line.starts_with(name))
-            return std::atol(line.c_str() + name.size());
-    return 0;
-}
 
 Sample sample(double minute) {
     Sample taken{.minute = minute};
-    for (int pid : process_tree()) {
+    for (pid_t pid : bench::tree_of(getpid())) {
         const fs::path proc = "/proc/" + std::to_string(pid);
         std::error_code error;
         long files = 0;
@@ -103,13 +69,13 @@ Sample sample(double minute) {
             ++files;
         if (error)
             continue; // gone meanwhile
-        const double pss = field_of(proc / "smaps_rollup", "Pss:") / 1024.0;
+        const double pss = bench::memory_of(pid).pss_mib;
         std::string program;
         std::getline(std::ifstream(proc / "comm"), program);
         taken.pss_mib += pss;
         taken.pss_by_program[program] += pss;
         taken.files += files;
-        taken.threads += field_of(proc / "status", "Threads:");
+        taken.threads += bench::status_field(pid, "Threads:");
         ++taken.processes;
     }
     return taken;

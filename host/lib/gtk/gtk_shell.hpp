@@ -35,7 +35,7 @@ struct GtkShellOptions {
     // A window the application is likely to be asked for later (the assistant window): made hidden, its
     // page loaded, a moment after the first window's page has loaded, so that asking for it only shows it.
     // Without one, every window is made when it is asked for.
-    std::optional<WindowSpec> prepared_window;
+    std::optional<WindowSpec> prepared_window = std::nullopt;
 
     // The shipped application: its identifier, and directories under the user's data and cache folders.
     static GtkShellOptions for_user(std::string content_security_policy);
