@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { honorificLabel, vocativeOf } from './profile';
+import { honorificLabel, vocativeOf, withTopic } from './profile';
 
 describe('vocativeOf', () => {
   it.each([
@@ -13,6 +13,16 @@ describe('vocativeOf', () => {
     ['별😀', '별😀,'], // an emoji is one character, not two halves
   ])('%s → %s', (nickname, expected) => {
     expect(vocativeOf(nickname)).toBe(expected);
+  });
+});
+
+describe('withTopic', () => {
+  it.each([
+    ['환율', '환율은'],
+    ['현재가·차트', '현재가·차트는'],
+    ['OP.GG', 'OP.GG는'], // no syllable at the end: 는, as a reader says the letters
+  ])('%s → %s', (word, expected) => {
+    expect(withTopic(word)).toBe(expected);
   });
 });
 

@@ -79,6 +79,11 @@ export function endsWithFinalConsonant(word: string): boolean | null {
   return (code - FIRST_SYLLABLE) % 28 !== 0;
 }
 
+// The word as the topic of a sentence: 은 after a final consonant, 는 otherwise ("환율은", "차트는").
+export function withTopic(word: string): string {
+  return `${word}${endsWithFinalConsonant(word) ? '은' : '는'}`;
+}
+
 // The nickname as it is called out to: 야 after a syllable with no final consonant, 아 after one with
 // a final consonant, and a comma after anything that is not a Hangul syllable.
 export function vocativeOf(nickname: string): string {

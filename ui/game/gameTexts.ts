@@ -1,7 +1,7 @@
 // The short texts of the game screens that depend on data: the status line, the source stamp line and
 // the tier badge.
 
-import { endsWithFinalConsonant } from '../foundation/profile';
+import { withTopic } from '../foundation/profile';
 import type { ChampionEntry, GameStatus } from './champions';
 
 export interface SourceStamp {
@@ -37,7 +37,7 @@ const SAMPLE_PART_NAMES: Record<SamplePart, string> = { augments: '증강', skil
 export function sampleNote(samples: readonly SamplePart[]): string | null {
   if (samples.length === 0) return null;
   const names = SAMPLE_PARTS.filter((part) => samples.includes(part)).map((part) => SAMPLE_PART_NAMES[part]).join('·');
-  return `${names}${endsWithFinalConsonant(names) ? '은' : '는'} OP.GG가 아니라 앱에 든 샘플 데이터예요`;
+  return `${withTopic(names)} OP.GG가 아니라 앱에 든 샘플 데이터예요`;
 }
 
 const two = (n: number) => String(n).padStart(2, '0');

@@ -4,7 +4,7 @@ import { Chip } from '../foundation/Chip';
 import { ErrorLine } from '../foundation/Field';
 import { Card, LoadingLine } from '../foundation/frames';
 import { OverlayDialog } from '../foundation/OverlayDialog';
-import { endsWithFinalConsonant } from '../foundation/profile';
+import { withTopic } from '../foundation/profile';
 import { Tag } from '../foundation/Tag';
 import { ChartCard } from './ChartCard';
 import { HoldingsCard } from './HoldingsCard';
@@ -158,7 +158,7 @@ const SAMPLE_KIND_NAMES: Record<SampleKind, string> = { price: '현재가', fx: 
  */
 export function sampleNote(kinds: readonly SampleKind[]): string {
   const names = (kinds.length > 0 ? kinds : SAMPLE_KINDS).map((kind) => SAMPLE_KIND_NAMES[kind]).join('·');
-  return `${names}${endsWithFinalConsonant(names) ? '은' : '는'} 실제 시장 값이 아니라 만들어 낸 예시예요`;
+  return `${withTopic(names)} 실제 시장 값이 아니라 만들어 낸 예시예요`;
 }
 
 /**
