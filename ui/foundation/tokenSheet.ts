@@ -2,7 +2,7 @@
 // not the screens and cannot run their script (the desktop host's own page for a video that cannot load).
 // They take the screens' colours and scales from here instead of keeping copies that drift.
 import type { Plugin } from 'vite';
-import { tokenProperties } from './tokens';
+import { tokenProperties } from './tokens.ts';
 
 /** The file name in the build's output. */
 export const TOKEN_SHEET_FILE = 'tokens.css';
